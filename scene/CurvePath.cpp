@@ -1,0 +1,102 @@
+#include "scene/CurvePath.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "shell/FilePath.h"
+
+namespace {
+
+// Paths are referred to by objects long after the action that loaded them is
+// gone, so they are kept here for the whole run.
+std::vector<std::unique_ptr<CurvePath>>& curveStore()
+{
+    static std::vector<std::unique_ptr<CurvePath>> store;
+    return store;
+}
+
+int32_t int32At(const uint8_t* image, size_t offset)
+{
+    const uint32_t bits = uint32_t(image[offset]) | uint32_t(image[offset + 1]) << 8 |
+                          uint32_t(image[offset + 2]) << 16 | uint32_t(image[offset + 3]) << 24;
+    int32_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float floatAt(const uint8_t* image, size_t offset)
+{
+    const int32_t bits = int32At(image, offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+Vector3 vectorAt(const uint8_t* image, size_t offset)
+{
+    return {floatAt(image, offset), floatAt(image, offset + 4), floatAt(image, offset + 8)};
+}
+
+// The evaluation only ever reads keys 0 to 63, so a count from a damaged file
+// is held to the 63 segments those keys can describe.
+int usableSegments(int32_t segmentCount)
+{
+    if (segmentCount < 0)
+        return 0;
+    return segmentCount > CurvePath::keyCount - 1 ? CurvePath::keyCount - 1 : segmentCount;
+}
+
+}  // namespace
+
+Vector3 CurvePath::evaluate(float t) const
+{
+    if (t > 1.0f || t < 0.0f)
+        t = t - std::floor(t);
+    // A non-finite parameter (a script can write "nan") has no place on the path.
+    if (!(t >= 0.0f && t <= 1.0f))
+        t = 0.0f;
+
+    const int segments = usableSegments(segmentCount);
+    const float x = t * static_cast<float>(segments);
+    const int d = static_cast<int>(x);
+    if (d >= segments)
+        return keys[segments].point;  // t == 1: the last point, without key d + 1
+
+    const float u = x - static_cast<float>(d);
+    const float s = 1.0f - u;
+    const CurveKey& from = keys[d];
+    const CurveKey& to = keys[d + 1];
+    const Vector3 b0 = from.point;
+    const Vector3 b1 = from.point.add(from.outHandle);
+    const Vector3 b2 = to.point.add(to.inHandle);
+    const Vector3 b3 = to.point;
+    const float three = 3.0f;
+    return b0.multiply(s * s * s)
+        .add(b1.multiply(three * s * s * u))
+        .add(b2.multiply(three * s * u * u))
+        .add(b3.multiply(u * u * u));
+}
+
+CurvePath* loadCurveFile(const std::string& path)
+{
+    auto curve = std::make_unique<CurvePath>();
+    // Bytes past the end of a short file stay zero, exactly as if the image
+    // had been zeroed and the file read over it.
+    uint8_t image[CurvePath::fileBytes] = {};
+    std::vector<uint8_t> bytes;
+    readFileBytes(path, bytes, CurvePath::fileBytes);
+    if (!bytes.empty())
+        std::memcpy(image, bytes.data(), bytes.size());
+
+    curve->segmentCount = int32At(image, 0);
+    for (int k = 0; k < CurvePath::keyCount; ++k) {
+        const size_t base = 4 + size_t(k) * CurvePath::keyBytes;
+        curve->keys[k].point = vectorAt(image, base);
+        curve->keys[k].inHandle = vectorAt(image, base + 12);
+        curve->keys[k].outHandle = vectorAt(image, base + 24);
+    }
+    curveStore().push_back(std::move(curve));
+    return curveStore().back().get();
+}

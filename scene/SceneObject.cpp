@@ -1,0 +1,245 @@
+#include "scene/SceneObject.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <vector>
+
+#include "shell/FrameClock.h"
+
+namespace {
+
+// Degrees per radian as the look-at step has always used it (slightly below 180/pi).
+constexpr double degreesPerRadian = 57.29577791868205;
+constexpr float radiansPerDegree = 0.0174532924f;
+constexpr float lookAtNudge = 0.00001f;
+
+void foldAngle(float& angle)
+{
+    if (angle >= 360.0f)
+        angle -= 360.0f;
+}
+
+void unfoldAngle(float& angle)
+{
+    if (angle <= 0.0f)
+        angle += 360.0f;
+}
+
+void clampScaleAxis(float& value, float low, float high, float& speed)
+{
+    if (value > high) {
+        value = high;
+        speed = 0.0f;
+    }
+    if (value < low) {
+        value = low;
+        speed = 0.0f;
+    }
+}
+
+// Scratch stack of the tree walks, kept between frames so that walking
+// allocates nothing once it has grown to the deepest tree. Each walk uses only
+// the part above the size it found, so nested walks stay apart.
+std::vector<SceneObject*>& walkStack()
+{
+    static thread_local std::vector<SceneObject*> stack;
+    return stack;
+}
+
+}  // namespace
+
+void destroyObjectChain(SceneObject* first)
+{
+    // Work list instead of recursion: scripts control the depth and length.
+    std::vector<SceneObject*> pending{first};
+    while (!pending.empty()) {
+        SceneObject* object = pending.back();
+        pending.pop_back();
+        if (!object)
+            continue;
+        pending.push_back(object->firstChild);
+        pending.push_back(object->next);
+        object->next = nullptr;
+        object->firstChild = nullptr;
+        delete object;
+    }
+}
+
+SceneObject::~SceneObject()
+{
+    destroyObjectChain(next);
+    destroyObjectChain(firstChild);
+}
+
+void SceneObject::destroyChildren()
+{
+    destroyObjectChain(firstChild);
+    firstChild = nullptr;
+    lastChild = nullptr;
+}
+
+void SceneObject::addChild(SceneObject* newChild)
+{
+    if (lastChild) {
+        lastChild->next = newChild;
+        newChild->prev = lastChild;
+    } else {
+        firstChild = newChild;
+        newChild->prev = this;
+    }
+    lastChild = newChild;
+    newChild->parentLink = this;
+    newChild->init();
+}
+
+SceneObject* SceneObject::findByName(const std::string& text)
+{
+    // Same order as searching self, then the next sibling's whole search, then
+    // the own children: every sibling of a chain is checked before any child,
+    // and the last sibling's subtree is searched first.
+    std::vector<SceneObject*> chains{this};
+    while (!chains.empty()) {
+        SceneObject* first = chains.back();
+        chains.pop_back();
+        for (SceneObject* object = first; object; object = object->next)
+            if (object->name && *object->name == text)
+                return object;
+        for (SceneObject* object = first; object; object = object->next)
+            if (object->firstChild)
+                chains.push_back(object->firstChild);
+    }
+    return nullptr;
+}
+
+void SceneObject::stepCurve(double delta)
+{
+    if (moving) {
+        curvePos = static_cast<float>(curvePos + curveSpeed * delta);
+        if (curvePos > 1.0f || curvePos < 0.0f) {
+            if (looping)
+                curvePos = curvePos - std::floor(curvePos);
+            else
+                curvePos = curvePos < 0.0f ? 0.0f : 1.0f;
+        }
+    }
+    position = curveOrigin.add(curve->evaluate(curvePos));
+}
+
+void SceneObject::stepScale(double delta)
+{
+    scale->x = static_cast<float>(scale->x + scaleSpeed.x * delta);
+    scale->y = static_cast<float>(scale->y + scaleSpeed.y * delta);
+    scale->z = static_cast<float>(scale->z + scaleSpeed.z * delta);
+    clampScaleAxis(scale->x, minScale.x, maxScale.x, scaleSpeed.x);
+    clampScaleAxis(scale->y, minScale.y, maxScale.y, scaleSpeed.y);
+    clampScaleAxis(scale->z, minScale.z, maxScale.z, scaleSpeed.z);
+}
+
+void SceneObject::updateTree()
+{
+    const double delta = frameClock.delta;
+    // Pre-order walk: each object, then its children, then its next sibling.
+    // `resume` holds the objects whose next sibling is still to be visited.
+    std::vector<SceneObject*>& resume = walkStack();
+    const size_t base = resume.size();
+    SceneObject* object = this;
+    while (object) {
+        if (object->curve)
+            object->stepCurve(delta);
+        const Vector3& speed = object->scaleSpeed;
+        if (object->scale && (speed.x != 0.0f || speed.y != 0.0f || speed.z != 0.0f))
+            object->stepScale(delta);
+        if (object->enabled)
+            object->update();
+
+        if (object->firstChild) {
+            resume.push_back(object);
+            object = object->firstChild;
+            continue;
+        }
+        while (!object->next && resume.size() > base) {
+            object = resume.back();
+            resume.pop_back();
+        }
+        object = object->next;
+    }
+}
+
+void SceneObject::drawSelf()
+{
+    glPushMatrix();
+    if (lookAt)
+        faceTarget();
+    applyTransform();
+    if (scale)
+        glScalef(scale->x, scale->y, scale->z);
+    if (visible)
+        draw();
+}
+
+void SceneObject::drawTree()
+{
+    // Each object's matrix stays pushed while its children are drawn and is
+    // popped when the walk leaves the object.
+    std::vector<SceneObject*>& open = walkStack();
+    const size_t base = open.size();
+    SceneObject* object = this;
+    while (object) {
+        object->drawSelf();
+        if (object->firstChild) {
+            open.push_back(object);
+            object = object->firstChild;
+            continue;
+        }
+        glPopMatrix();
+        while (!object->next && open.size() > base) {
+            object = open.back();
+            open.pop_back();
+            glPopMatrix();
+        }
+        object = object->next;
+    }
+}
+
+void advanceRotation(Vector3& rotation, const Vector3& rotateSpeed, double delta)
+{
+    rotation.x = static_cast<float>(rotation.x + rotateSpeed.x * delta);
+    rotation.y = static_cast<float>(rotation.y + rotateSpeed.y * delta);
+    rotation.z = static_cast<float>(rotation.z + rotateSpeed.z * delta);
+    foldAngle(rotation.x);
+    foldAngle(rotation.y);
+    foldAngle(rotation.z);
+    unfoldAngle(rotation.x);
+    unfoldAngle(rotation.y);
+    unfoldAngle(rotation.z);
+}
+
+void SceneObject::applyTransform()
+{
+    glTranslatef(position.x, position.y, position.z);
+    if (rotating)
+        advanceRotation(rotation, rotateSpeed, frameClock.delta);
+    glRotatef(rotation.z, 0.0f, 0.0f, 1.0f);
+    glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(rotation.x, 1.0f, 0.0f, 0.0f);
+}
+
+void SceneObject::faceTarget()
+{
+    const Vector3& target = *lookAt;
+    // The nudges keep the divisions below finite when the two share an axis.
+    if (target.z == position.z)
+        position.z += lookAtNudge;
+    if (target.x == position.x)
+        position.x += lookAtNudge;
+
+    const double yawDegrees = std::atan((position.x - target.x) / (position.z - target.z)) *
+                              degreesPerRadian;
+    rotation.y = static_cast<float>(yawDegrees);
+    if (target.z > position.z)
+        rotation.y -= 180.0f;
+
+    const float yawRadians = rotation.y * radiansPerDegree;
+    const double run = (position.x - target.x) / std::sin(yawRadians);
+    rotation.x = static_cast<float>(std::atan((target.y - position.y) / run) * degreesPerRadian);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "scene/CurvePath.h"
+#include "scene/Vector3.h"
+
+// Base of every object a scene script makes with "new": shared placement,
+// motion and visibility, the tree links, and the per-frame traversals.
+//
+// Tree ownership: an object owns its next sibling and its first child, so a
+// whole chain is destroyed through its first object. Destruction, the update
+// and draw traversals and name lookups walk the tree without recursion, so a
+// script nested thousands of levels deep cannot exhaust the call stack.
+class SceneObject {
+public:
+    SceneObject() = default;
+    virtual ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    // Called once when the object is linked into a tree, before any "load"
+    // line reaches it: type defaults go here so scripts can override them.
+    virtual void init() {}
+    // Called by the draw traversal: moves the matrix into the object's frame.
+    // The base translates, advances the spin and rotates z, y, x.
+    virtual void applyTransform();
+    // Called by the draw traversal while `visible`, inside the object's frame.
+    virtual void draw() {}
+    // Called by the update traversal while `enabled`, once per frame.
+    virtual void update() {}
+    // Called by the script reader for each "load" line, with the word after it.
+    virtual void load(const std::string& argument) { (void)argument; }
+    // Called by the "sync" action with its truncated number.
+    virtual void sync(int32_t n) { (void)n; }
+
+    void setName(const std::string& text) { name = text; }
+    // Links newChild (taking ownership) as this object's last child, then
+    // calls its init().
+    void addChild(SceneObject* newChild);
+    // First object named `text` among this one, its later siblings and all
+    // their descendants (siblings before children); nullptr on a miss.
+    SceneObject* findByName(const std::string& text);
+    // Update traversal of this object, its later siblings and descendants.
+    void updateTree();
+    // Draw traversal of the same set; children inherit the parent's matrix.
+    void drawTree();
+    // The object this one hangs below, or nullptr for a root or loose object.
+    SceneObject* parent() const { return parentLink; }
+    // Destroys every child (with its subtree); the object itself stays.
+    void destroyChildren();
+    // Turns the object so that its -z axis faces *lookAt.
+    void faceTarget();
+
+    Vector3 position;            // translation in the parent's frame
+    Vector3 rotation;            // degrees about x, y, z
+    Vector3* scale = nullptr;    // scale factors, owned by the action that set them
+    Vector3 maxScale;            // upper bound per axis of the scale animation
+    Vector3 minScale;            // lower bound per axis of the scale animation
+    Vector3 scaleSpeed;          // change of each scale factor per second
+    Vector3 rotateSpeed;         // degrees per second while `rotating`
+    Vector3 curveOrigin;         // where the curve path is placed
+    bool rotating = false;
+    bool visible = true;
+    bool enabled = true;
+    Vector3* lookAt = nullptr;   // another object's position to face, not owned
+    CurvePath* curve = nullptr;  // path driving `position`, lives for the whole run
+    float curveSpeed = 0.0f;     // change of curvePos per second
+    float curvePos = 0.0f;       // curve parameter, normally 0 to 1
+    bool looping = false;
+    bool moving = true;
+
+    SceneObject* next = nullptr;        // owned next sibling
+    SceneObject* prev = nullptr;        // previous sibling, or the parent for a first child
+    SceneObject* firstChild = nullptr;  // owned first child
+    std::optional<std::string> name;
+
+private:
+    void stepCurve(double delta);
+    void stepScale(double delta);
+    void drawSelf();
+
+    SceneObject* parentLink = nullptr;  // kept so linking and "end new" need no walk
+    SceneObject* lastChild = nullptr;   // kept so appending a child needs no walk
+};
+
+// Destroys an owned chain of siblings with all their subtrees.
+void destroyObjectChain(SceneObject* first);
+
+// Advances each angle by speed x delta and folds it back into (0, 360]:
+// one subtraction of 360 at or above 360, then one addition at or below 0.
+void advanceRotation(Vector3& rotation, const Vector3& rotateSpeed, double delta);

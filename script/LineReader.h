@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a text file the way the player's scripts have always been read: each
+// read takes one line, at most maxChars characters of it (the rest of a longer
+// line comes as the next read), and the read that runs into the end of the
+// file is dropped, so a last line without a line feed is never processed.
+// Windows line ends ("\r\n") read as "\n", as a text-mode read gives them.
+class LineReader {
+public:
+    explicit LineReader(size_t maxChars) : maxChars(maxChars) {}
+
+    // Loads the whole file; false when it cannot be opened.
+    bool open(const std::string& scriptPath);
+    // The next line, including its line feed; false when there is none left.
+    // Text after a zero byte inside a line is cut off, as in a C text.
+    bool nextLine(std::string& line);
+
+private:
+    size_t maxChars;
+    std::vector<uint8_t> bytes;
+    size_t offset = 0;
+};

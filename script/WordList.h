@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The words of one script line, or the comma-separated fields of one "load"
+// argument. An index past the last word wraps around to word 0, which is how
+// a command with missing arguments reads its own earlier words; an empty list
+// answers every index with an empty text.
+class WordList {
+public:
+    // Replaces the words with the blank-separated words of `line`; double
+    // quotes group blanks into a word and are dropped.
+    void splitWords(const std::string& line);
+    // Replaces the words with the comma-separated fields of `text`, each
+    // trimmed with trimCopy; empty fields are kept.
+    void splitFields(const std::string& text);
+    // Word number index mod wordCount; "" when there are no words.
+    const std::string& wordAt(int32_t index) const;
+
+    int32_t wordCount = 0;
+
+private:
+    void clear();
+    void addWord(const std::string& word);
+
+    std::vector<std::string> words;
+};
+
+// `text` without leading tabs, line feeds and spaces and without trailing line
+// feeds and spaces (a trailing tab or carriage return stays).
+std::string trimCopy(const std::string& text);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Scripts and the program spell paths with "\" between folder and file name;
+// this maps them to the separator the file system uses.
+std::string nativePath(const std::string& scriptPath);
+
+// Reads at most maxBytes of a file (path as scripts spell it) into bytes.
+// Returns false when the file cannot be opened; bytes is then empty.
+bool readFileBytes(const std::string& scriptPath, std::vector<uint8_t>& bytes,
+                   size_t maxBytes = SIZE_MAX);

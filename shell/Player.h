@@ -1,0 +1,37 @@
+#pragma once
+
+#include <SDL.h>
+
+// The program entry's pieces, split so tests can open the same display and
+// run single frames.
+
+extern SDL_Surface* screenSurface;  // the video mode, kept for the F1 toggle
+extern bool quitRequested;          // ends the frame loop after the current pass
+
+// Video-mode flags of the two programs.
+constexpr Uint32 windowedVideoFlags = SDL_OPENGL;
+constexpr Uint32 fullscreenVideoFlags = SDL_OPENGL | SDL_FULLSCREEN;
+
+// SDL, caption and the 800 x 600 video mode. On failure prints the error to
+// standard error, shuts SDL down and returns false.
+bool openDisplay(Uint32 videoFlags);
+// One black frame, the projection, the viewport, the fixed GL state and the
+// frame clear colour.
+void setUpGl();
+// Texturing, depth test, culling, dithering, blending and the frame clear
+// colour that every scene relies on.
+void setFixedGlState();
+// Ignores mouse motion, installs the keyboard filter, hides the cursor.
+void setUpInput();
+// The keyboard filter: acts on keys and the close request; keeps every event.
+int eventFilter(const SDL_Event* event);
+// Every start-up step after the display: overlay, materials, globals, clock.
+void loadShow();
+// One pass of the frame loop.
+void runFrame();
+// One black frame, music stopped, SDL shut down.
+void shutDown();
+
+// The whole program: start-up, frame loop until a quit, shutdown. Returns the
+// exit status.
+int runPlayer(Uint32 videoFlags);

@@ -1,0 +1,51 @@
+#include "support/GlWindow.h"
+
+#include <GL/gl.h>
+#include <cstdlib>
+
+#include "shell/FrameClock.h"
+#include "shell/Player.h"
+
+void GlTest::SetUpTestSuite()
+{
+    if (screenSurface)
+        return;
+    if (!openDisplay(windowedVideoFlags))
+        std::abort();  // no display: nothing here can be tested
+    setUpGl();
+    setFixedGlState();
+}
+
+void GlTest::SetUp()
+{
+    frameClock = FrameClock{};
+    beginFrame();
+}
+
+void GlTest::beginFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+}
+
+Pixel GlTest::pixelAt(int x, int y)
+{
+    Pixel pixel{};
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, 599 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+    return pixel;
+}
+
+::testing::AssertionResult ColourNear(const Pixel& actual, int r, int g, int b, int tolerance)
+{
+    if (std::abs(actual.r - r) <= tolerance && std::abs(actual.g - g) <= tolerance &&
+        std::abs(actual.b - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+           << ") is not near (" << r << ", " << g << ", " << b << ")";
+}

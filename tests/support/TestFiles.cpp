@@ -1,0 +1,77 @@
+#include "support/TestFiles.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "kestova-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    root = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+std::string TempDir::write(const std::string& relative, const std::string& contents) const
+{
+    const fs::path full = fs::path(root) / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out << contents;
+    return full.string();
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& path)
+    : previous(fs::current_path().string())
+{
+    fs::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    fs::current_path(previous);
+}
+
+StdoutCapture::StdoutCapture()
+{
+    std::fflush(stdout);
+    char pattern[] = "/tmp/kestova-stdout-XXXXXX";
+    const int fd = mkstemp(pattern);
+    file = pattern;
+    savedFd = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+std::string StdoutCapture::finish()
+{
+    if (savedFd < 0)
+        return {};
+    std::fflush(stdout);
+    dup2(savedFd, STDOUT_FILENO);
+    close(savedFd);
+    savedFd = -1;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(file.c_str());
+    return text.str();
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    finish();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+// A fresh folder for one test, removed again when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return root; }
+    // Writes `contents` to a file below the folder (creating sub-folders);
+    // returns its full path.
+    std::string write(const std::string& relative, const std::string& contents) const;
+
+private:
+    std::string root;
+};
+
+// Changes the working directory for the life of the object.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+
+private:
+    std::string previous;
+};
+
+// Collects what the code under test writes to standard output.
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    // Stops capturing and returns the text.
+    std::string finish();
+
+private:
+    int savedFd = -1;
+    std::string file;
+};
