@@ -5,15 +5,7 @@
 bool LineReader::open(const std::string& scriptPath)
 {
     offset = 0;
-    std::vector<uint8_t> raw;
-    if (!readFileBytes(scriptPath, raw))
-        return false;
-    bytes.clear();
-    bytes.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            bytes.push_back(raw[i]);
-    return true;
+    return readFileBytes(scriptPath, bytes);
 }
 
 bool LineReader::nextLine(std::string& line)

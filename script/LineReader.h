@@ -9,7 +9,7 @@
 // read takes one line, at most maxChars characters of it (the rest of a longer
 // line comes as the next read), and the read that runs into the end of the
 // file is dropped, so a last line without a line feed is never processed.
-// Windows line ends ("\r\n") read as "\n", as a text-mode read gives them.
+// Bytes are taken as they are: a Windows line end keeps its "\r".
 class LineReader {
 public:
     explicit LineReader(size_t maxChars) : maxChars(maxChars) {}

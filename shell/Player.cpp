@@ -108,10 +108,8 @@ void loadShow()
     quitRequested = false;
 }
 
-void runFrame()
+void drawFrame()
 {
-    SDL_Event event;
-    SDL_PollEvent(&event);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -120,6 +118,14 @@ void runFrame()
     demoSequence.frameStep();
     screenOverlay.draw();
     frameClock.tick();
+}
+
+void runFrame()
+{
+    // One event per pass; the filter does all input handling inside the poll.
+    SDL_Event event;
+    SDL_PollEvent(&event);
+    drawFrame();
     glFlush();
     SDL_GL_SwapBuffers();
 }
@@ -133,6 +139,9 @@ void shutDown()
 
 int runPlayer(Uint32 videoFlags)
 {
+    // The echo is how authors follow what their scripts load: pass each line
+    // on at once, also when the output goes to a file or a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!openDisplay(videoFlags))
         return 1;
     setUpGl();

@@ -27,7 +27,10 @@ void setUpInput();
 int eventFilter(const SDL_Event* event);
 // Every start-up step after the display: overlay, materials, globals, clock.
 void loadShow();
-// One pass of the frame loop.
+// A frame without input and swap: clear, sync values, frame step, overlay,
+// clock tick.
+void drawFrame();
+// One pass of the frame loop: one event, drawFrame, flush and swap.
 void runFrame();
 // One black frame, music stopped, SDL shut down.
 void shutDown();

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/TestFiles.h"
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Output of a shell command, without its last line feed.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+// Polls `condition` every 50 ms until it holds or `seconds` pass.
+template <typename Condition>
+bool waitFor(Condition condition, double seconds = 60.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The built demo_windowed running in a show folder, with its standard output
+// and error going to files in that folder.
+class PlayerProcess {
+public:
+    // With a display name, the player is pointed at that display and at
+    // SDL's X11 video driver (instead of a text-mode fallback).
+    explicit PlayerProcess(const std::string& folder, const char* display = nullptr)
+        : folder(folder)
+    {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            if (display) {
+                setenv("DISPLAY", display, 1);
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+            }
+            std::freopen("stdout.txt", "w", stdout);
+            std::freopen("stderr.txt", "w", stderr);
+            execl(DEMO_WINDOWED_PATH, "demo_windowed", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~PlayerProcess()
+    {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits for the process to end; its exit status, or -1 when it did not
+    // end in time or was killed by a signal.
+    int waitForExit(double seconds = 60.0)
+    {
+        int status = 0;
+        const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+        if (!ended)
+            return -1;
+        exited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string standardOutput() const { return readFile(folder + "/stdout.txt"); }
+    std::string standardError() const { return readFile(folder + "/stderr.txt"); }
+
+    pid_t pid = -1;
+
+private:
+    std::string folder;
+    bool exited = false;
+};
+
+// The player's X window, found by its title.
+std::string findWindow()
+{
+    std::string window;
+    waitFor([&] {
+        window = commandOutput("xdotool search --name '^Kestova$' 2>/dev/null | head -n 1");
+        return !window.empty();
+    });
+    return window;
+}
+
+// Presses and releases a key in the window. Sent to the window itself:
+// without a window manager, keys typed into the display in general never
+// reach it. A key that ends the player makes the release fail, as its
+// window is gone by then: only other keys report failure.
+bool sendKey(const std::string& window, const std::string& key)
+{
+    const std::string command = "xdotool key --window " + window + " " + key + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// One pixel of the window, read through a screenshot; -1s when unreadable.
+struct WindowPixel {
+    int r = -1, g = -1, b = -1;
+    bool near(int er, int eg, int eb) const
+    {
+        return std::abs(r - er) <= 2 && std::abs(g - eg) <= 2 && std::abs(b - eb) <= 2;
+    }
+};
+
+WindowPixel windowPixel(const std::string& window, int x, int y)
+{
+    const std::string text = commandOutput(
+        "import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+        " -depth 8 txt:- 2>/dev/null | tail -n 1");
+    WindowPixel pixel;
+    const size_t open = text.find('(');
+    if (open != std::string::npos)
+        std::sscanf(text.c_str() + open, "(%d,%d,%d", &pixel.r, &pixel.g, &pixel.b);
+    return pixel;
+}
+
+// Waits until the window shows the frame clear colour (0.7, 0, 0.5): the
+// frame loop runs and the opening fade is over.
+bool waitForClearColour(const std::string& window)
+{
+    return waitFor([&] { return windowPixel(window, 400, 300).near(178, 0, 128); });
+}
+
+class PlayerProcessTest : public ::testing::Test {
+protected:
+    void writeShow()
+    {
+        dir.write("data/globals.ksc",
+                  "new scene data\\one.ksc one\n"
+                  "new scene data\\two.ksc two\n"
+                  "scenes one two\n");
+        dir.write("data/one.ksc", "on load\nnew camera c1\nload first-scene\nend new\n"
+                                  "on sync 0\nselect c1\nposition 1 0 0\n");
+        dir.write("data/two.ksc", "on load\nnew camera c2\nload second-scene\nend new\n");
+        dir.write("tmpscene.ksc", "on load\nnew camera scratch\nload reloaded\nend new\n");
+    }
+
+    TempDir dir;
+};
+
+TEST_F(PlayerProcessTest, PlaysTheShowAndAnswersEveryKey)
+{
+    writeShow();
+    PlayerProcess player(dir.path());
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << player.standardError();
+
+    EXPECT_TRUE(waitForClearColour(window));
+
+    EXPECT_TRUE(sendKey(window, "F2"));
+    EXPECT_TRUE(waitFor([&] {
+        return player.standardOutput().find("reloaded\n") != std::string::npos;
+    }));
+    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Return"})
+        EXPECT_TRUE(sendKey(window, key)) << key;
+    sendKey(window, "Escape");
+
+    EXPECT_EQ(player.waitForExit(), 0);
+    EXPECT_EQ(player.standardOutput(),
+              "\"new scene data\\one.ksc one\"\nfirst-scene\n"
+              "\"new scene data\\two.ksc two\"\nsecond-scene\n"
+              "\"scenes one two\"\n"
+              "reloaded\n");
+    EXPECT_EQ(player.standardError(), "");
+}
+
+TEST_F(PlayerProcessTest, ReturnOnTheLastSceneEndsTheShow)
+{
+    dir.write("data/globals.ksc", "new scene data\\only.ksc only\nscenes only\n");
+    dir.write("data/only.ksc", "on load\nnew camera c\nend new\n");
+    PlayerProcess player(dir.path());
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(waitForClearColour(window));
+    sendKey(window, "Return");
+    EXPECT_EQ(player.waitForExit(), 0);
+    EXPECT_EQ(player.standardOutput(), "\"new scene data\\only.ksc only\"\n\"scenes only\"\n");
+}
+
+TEST_F(PlayerProcessTest, WithoutADisplayItReportsTheVideoModeAndFails)
+{
+    writeShow();
+    PlayerProcess player(dir.path(), ":97531");
+    EXPECT_EQ(player.waitForExit(), 1);
+    EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
+        << player.standardError();
+    EXPECT_EQ(player.standardOutput(), "");
+}
+
+}  // namespace
