@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "shell/FrameClock.h"
+
+namespace {
+
+class FrameClockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SDL_Init(SDL_INIT_TIMER); }
+    static void TearDownTestSuite() { SDL_Quit(); }
+};
+
+TEST_F(FrameClockTest, StartThenTickGivesAFirstFrameOfAboutNothing)
+{
+    FrameClock clock;
+    clock.start();
+    EXPECT_EQ(clock.delta, 1.0);
+    EXPECT_EQ(clock.now, 0.0);  // start leaves `now` alone
+    clock.tick();
+    EXPECT_GE(clock.delta, 0.0);
+    EXPECT_LT(clock.delta, 0.5);
+    EXPECT_EQ(clock.now, clock.previous);
+}
+
+TEST_F(FrameClockTest, EachTickMeasuresFromThePreviousOne)
+{
+    FrameClock clock;
+    clock.start();
+    clock.tick();
+    const double first = clock.now;
+    // Wait on the clock itself, not a sleep: at least one millisecond passes.
+    while (currentSeconds() == first) {
+    }
+    clock.tick();
+    EXPECT_GT(clock.now, first);
+    EXPECT_DOUBLE_EQ(clock.delta, clock.now - first);
+    // Times are whole milliseconds.
+    EXPECT_DOUBLE_EQ(clock.now * 1000.0, std::round(clock.now * 1000.0));
+}
+
+}  // namespace
