@@ -18,4 +18,4 @@ fi
 echo "play: no display found; playing the show under Xvfb, screenshots go to screenshots/"
 rm -rf screenshots
 mkdir -p screenshots
-exec xvfb-run -a -s "-screen 0 800x600x24" tools/play-headless.sh "$top/build/demo_windowed" "$top/show" "$top/screenshots"
+exec xvfb-run -a -s "-screen 0 800x600x24 -noreset" tools/play-headless.sh "$top/build/demo_windowed" "$top/show" "$top/screenshots"

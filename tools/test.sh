@@ -12,4 +12,4 @@ cd build-tests
 # Leak checking is switched on per test program (see tests/CMakeLists.txt).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j2 "$@"
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --output-on-failure -j2 "$@"

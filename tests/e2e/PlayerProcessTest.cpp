@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,23 +53,67 @@ bool waitFor(Condition condition, double seconds = 60.0)
     return true;
 }
 
+// An X server (Xvfb) of the test's own, so that tests running side by side
+// never see each other's windows.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDERR_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display number once it accepts connections.
+        char digit;
+        std::string number;
+        while (read(ready[0], &digit, 1) == 1 && digit != '\n')
+            number += digit;
+        close(ready[0]);
+        if (!number.empty())
+            name = ":" + number;
+    }
+    ~PrivateDisplay()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Runs an X client command line on this display.
+    std::string command(const std::string& line) const { return "DISPLAY=" + name + " " + line; }
+
+    std::string name;  // empty when the server could not start
+
+private:
+    pid_t pid = -1;
+};
+
 // The built demo_windowed running in a show folder, with its standard output
 // and error going to files in that folder.
 class PlayerProcess {
 public:
-    // With a display name, the player is pointed at that display and at
-    // SDL's X11 video driver (instead of a text-mode fallback).
-    explicit PlayerProcess(const std::string& folder, const char* display = nullptr)
+    // The player is pointed at the display and at SDL's X11 video driver
+    // (instead of a text-mode fallback).
+    PlayerProcess(const std::string& folder, const std::string& display)
         : folder(folder)
     {
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0)
                 _exit(127);
-            if (display) {
-                setenv("DISPLAY", display, 1);
-                setenv("SDL_VIDEODRIVER", "x11", 1);
-            }
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
             std::freopen("stdout.txt", "w", stdout);
             std::freopen("stderr.txt", "w", stderr);
             execl(DEMO_WINDOWED_PATH, "demo_windowed", static_cast<char*>(nullptr));
@@ -102,24 +148,21 @@ private:
     bool exited = false;
 };
 
-// The player's X window, found by its title.
-std::string findWindow()
+// The player's X window, found by its title; empty if there is none.
+std::string findWindow(const PrivateDisplay& display)
 {
-    std::string window;
-    waitFor([&] {
-        window = commandOutput("xdotool search --name '^Kestova$' 2>/dev/null | head -n 1");
-        return !window.empty();
-    });
-    return window;
+    return commandOutput(
+        display.command("xdotool search --name '^Kestova$' 2>/dev/null | tail -n 1"));
 }
 
 // Presses and releases a key in the window. Sent to the window itself:
 // without a window manager, keys typed into the display in general never
 // reach it. A key that ends the player makes the release fail, as its
 // window is gone by then: only other keys report failure.
-bool sendKey(const std::string& window, const std::string& key)
+bool sendKey(const PrivateDisplay& display, const std::string& window, const std::string& key)
 {
-    const std::string command = "xdotool key --window " + window + " " + key + " 2>/dev/null";
+    const std::string command =
+        display.command("xdotool key --window " + window + " " + key + " 2>/dev/null");
     return std::system(command.c_str()) == 0;
 }
 
@@ -132,11 +175,11 @@ struct WindowPixel {
     }
 };
 
-WindowPixel windowPixel(const std::string& window, int x, int y)
+WindowPixel windowPixel(const PrivateDisplay& display, const std::string& window, int x, int y)
 {
     const std::string text = commandOutput(
-        "import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-        " -depth 8 txt:- 2>/dev/null | tail -n 1");
+        display.command("xwd -silent -id " + window) + " 2>/dev/null | convert xwd:- -crop 1x1+" +
+        std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -n 1");
     WindowPixel pixel;
     const size_t open = text.find('(');
     if (open != std::string::npos)
@@ -144,11 +187,18 @@ WindowPixel windowPixel(const std::string& window, int x, int y)
     return pixel;
 }
 
-// Waits until the window shows the frame clear colour (0.7, 0, 0.5): the
-// frame loop runs and the opening fade is over.
-bool waitForClearColour(const std::string& window)
+// Waits until the player's window shows the frame clear colour (0.7, 0,
+// 0.5): the frame loop runs and the opening fade is over. Returns the
+// window, or an empty text. The window is looked up again each time, since
+// SDL replaces the first one it makes while it sets the video mode.
+std::string waitForRunningShow(const PrivateDisplay& display)
 {
-    return waitFor([&] { return windowPixel(window, 400, 300).near(178, 0, 128); });
+    std::string window;
+    const bool running = waitFor([&] {
+        window = findWindow(display);
+        return !window.empty() && windowPixel(display, window, 400, 300).near(178, 0, 128);
+    });
+    return running ? window : std::string();
 }
 
 class PlayerProcessTest : public ::testing::Test {
@@ -166,24 +216,24 @@ protected:
     }
 
     TempDir dir;
+    PrivateDisplay display;
 };
 
 TEST_F(PlayerProcessTest, PlaysTheShowAndAnswersEveryKey)
 {
     writeShow();
-    PlayerProcess player(dir.path());
-    const std::string window = findWindow();
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    PlayerProcess player(dir.path(), display.name);
+    const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
 
-    EXPECT_TRUE(waitForClearColour(window));
-
-    EXPECT_TRUE(sendKey(window, "F2"));
+    EXPECT_TRUE(sendKey(display, window, "F2"));
     EXPECT_TRUE(waitFor([&] {
         return player.standardOutput().find("reloaded\n") != std::string::npos;
     }));
     for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Return"})
-        EXPECT_TRUE(sendKey(window, key)) << key;
-    sendKey(window, "Escape");
+        EXPECT_TRUE(sendKey(display, window, key)) << key;
+    sendKey(display, window, "Escape");
 
     EXPECT_EQ(player.waitForExit(), 0);
     EXPECT_EQ(player.standardOutput(),
@@ -198,11 +248,11 @@ TEST_F(PlayerProcessTest, ReturnOnTheLastSceneEndsTheShow)
 {
     dir.write("data/globals.ksc", "new scene data\\only.ksc only\nscenes only\n");
     dir.write("data/only.ksc", "on load\nnew camera c\nend new\n");
-    PlayerProcess player(dir.path());
-    const std::string window = findWindow();
-    ASSERT_FALSE(window.empty());
-    EXPECT_TRUE(waitForClearColour(window));
-    sendKey(window, "Return");
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    PlayerProcess player(dir.path(), display.name);
+    const std::string window = waitForRunningShow(display);
+    ASSERT_FALSE(window.empty()) << player.standardError();
+    sendKey(display, window, "Return");
     EXPECT_EQ(player.waitForExit(), 0);
     EXPECT_EQ(player.standardOutput(), "\"new scene data\\only.ksc only\"\n\"scenes only\"\n");
 }
@@ -210,7 +260,7 @@ TEST_F(PlayerProcessTest, ReturnOnTheLastSceneEndsTheShow)
 TEST_F(PlayerProcessTest, WithoutADisplayItReportsTheVideoModeAndFails)
 {
     writeShow();
-    PlayerProcess player(dir.path(), ":97531");
+    PlayerProcess player(dir.path(), ":97531");  // no server there
     EXPECT_EQ(player.waitForExit(), 1);
     EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
         << player.standardError();
