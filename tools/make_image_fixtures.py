@@ -346,6 +346,11 @@ def make_png():
                png_file(4, 3, 8, 2, [b"".join(bytes(c) for c in r) for r in colours]),
                [[c + (255,) for c in row] for row in colours])
 
+    colours = [[pattern(x * 3, y * 5) for x in range(4)] for y in range(4)]
+    write_good("png", "rgb8_4x4",
+               png_file(4, 4, 8, 2, [b"".join(bytes(c) for c in r) for r in colours]),
+               [[c + (255,) for c in row] for row in colours])
+
     key = (10, 200, 30)
     keyed = [[key if (x + y) % 3 == 0 else pattern(x, y) for x in range(5)] for y in range(3)]
     write_good("png", "rgb8_trns_5x3",

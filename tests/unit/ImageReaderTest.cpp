@@ -80,6 +80,7 @@ const GoodImage goodImages[] = {
     {"png", "gray2_7x2", 7, 2, false},
     {"png", "grayalpha8_4x3", 4, 3, false},
     {"png", "rgb8_4x3", 4, 3, false},
+    {"png", "rgb8_4x4", 4, 4, false},
     {"png", "rgb8_trns_5x3", 5, 3, false},
     {"png", "rgba8_4x3", 4, 3, false},
 };
