@@ -3,11 +3,11 @@
 #include "assets/BmpReader.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "assets/ByteReader.h"
+#include "assets/ImageFile.h"
 #include "assets/Texture.h"
-#include "shell/FilePath.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ constexpr uint32_t coreHeaderSize = 12;
 constexpr uint32_t compressionNone = 0;
 constexpr uint32_t compressionBitFields = 3;
 constexpr size_t paletteEntrySize = 4;
+constexpr size_t maskBytes = 12;
 static_assert(fileHeaderSize + infoHeaderReadSize == 54, "masks follow the 40-byte header");
+static_assert(sizeof(uint8_t[256][4]) == 256 * paletteEntrySize, "colour table entries are 4 bytes");
 
 struct BitmapHeader {
     uint32_t pixelOffset = 0;
@@ -101,20 +103,16 @@ uint64_t bytesTouched(int32_t width, int32_t height, uint16_t bitCount)
 // Colour table: `coloursUsed` entries (2^bit count when 0), of which at most
 // 256 are kept. It starts right after the information header as declared,
 // which for the longer 108- and 124-byte headers lies past the 40 bytes read.
-bool readPalette(ByteReader& in, const BitmapHeader& header, uint8_t (&palette)[256][4])
+bool readPalette(ImageFile& file, const BitmapHeader& header, uint8_t (&palette)[256][4])
 {
     std::memset(palette, 0, sizeof palette);
     uint32_t entries = header.coloursUsed != 0 ? header.coloursUsed : (1u << header.bitCount);
     if (entries > 256)
         entries = 256;
-    const uint64_t declaredEnd = fileHeaderSize + uint64_t(header.headerSize);
-    in.seek(header.headerSize > infoHeaderReadSize ? declaredEnd
-                                                   : fileHeaderSize + infoHeaderReadSize);
-    const uint8_t* table = in.take(uint64_t(entries) * paletteEntrySize);
-    if (!table)
-        return false;
-    std::memcpy(palette, table, entries * paletteEntrySize);
-    return true;
+    const uint64_t tableOffset = header.headerSize > infoHeaderReadSize
+                                     ? fileHeaderSize + uint64_t(header.headerSize)
+                                     : fileHeaderSize + infoHeaderReadSize;
+    return file.seek(tableOffset) && file.read(palette, uint64_t(entries) * paletteEntrySize);
 }
 
 void writePaletteColour(const uint8_t (&palette)[256][4], unsigned index, uint8_t* out)
@@ -249,9 +247,50 @@ void useSixteenBitMasks(Texture& texture, ByteReader& in, uint32_t compression)
     }
 }
 
-bool decodeBitmap(Texture& texture, const std::vector<uint8_t>& file)
+// 32-bit data exactly the size of the picture goes straight into `pixels`;
+// every other layout goes through a buffer of the declared size.
+bool readAndDecode(Texture& texture, ImageFile& file, uint16_t bitCount, uint64_t rowSize,
+                   uint64_t dataBytes)
 {
-    ByteReader in(file.data(), file.size());
+    if (!texture.allocatePixels())
+        return false;
+    if (bitCount == 32 && dataBytes == texture.pixelBytes()) {
+        if (!file.read(texture.pixels.get(), dataBytes))
+            return false;
+        decodeThirtyTwoBits(texture, texture.pixels.get());
+        return true;
+    }
+    const std::unique_ptr<uint8_t[]> data = allocateUncleared(dataBytes);
+    if (!data || !file.read(data.get(), dataBytes))
+        return false;
+    switch (bitCount) {
+    case 4:
+        decodeFourBits(texture, data.get(), rowSize);
+        return true;
+    case 8:
+        decodeEightBits(texture, data.get(), rowSize);
+        return true;
+    case 16:
+        decodeSixteenBits(texture, data.get(), rowSize);
+        return true;
+    case 24:
+        return texture.expandRgb(data.get(), dataBytes, rowSize - uint64_t(texture.width) * 3,
+                                 true);
+    case 32:
+        decodeThirtyTwoBits(texture, data.get());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool decodeBitmap(Texture& texture, ImageFile& file)
+{
+    // The file header, the 40 bytes of information header and the masks
+    // that may follow them; a shorter file leaves the reader's `ok` cleared
+    // as soon as a missing field is read.
+    uint8_t head[fileHeaderSize + infoHeaderReadSize + maskBytes];
+    ByteReader in(head, file.readSome(head, sizeof head));
     BitmapHeader header;
     if (!readHeaders(in, header))
         return false;
@@ -266,48 +305,26 @@ bool decodeBitmap(Texture& texture, const std::vector<uint8_t>& file)
         if (!in.ok)
             return false;
     }
-    if (header.bitCount < 16 && !readPalette(in, header, texture.palette))
+    if (header.bitCount < 16 && !readPalette(file, header, texture.palette))
         return false;
 
     const uint64_t rowSize = paddedRowSize(header.width, header.bitCount);
     const uint64_t dataBytes =
         header.imageSize != 0 ? header.imageSize : rowSize * uint64_t(header.height);
-    // Both the declared size and the rows the decoder walks must lie in the file.
-    if (dataBytes < bytesTouched(header.width, header.height, header.bitCount))
-        return false;
-    in.seek(header.pixelOffset);
-    const uint8_t* data = in.take(dataBytes);
-    if (!data)
+    // The declared size must lie in the file and cover every row the decoder walks.
+    if (dataBytes < bytesTouched(header.width, header.height, header.bitCount) ||
+        !file.holds(header.pixelOffset, dataBytes) || !file.seek(header.pixelOffset))
         return false;
     texture.dataSize = static_cast<int32_t>(dataBytes);
-    if (!texture.allocatePixels())
-        return false;
-
-    switch (header.bitCount) {
-    case 4:
-        decodeFourBits(texture, data, rowSize);
-        break;
-    case 8:
-        decodeEightBits(texture, data, rowSize);
-        break;
-    case 16:
-        decodeSixteenBits(texture, data, rowSize);
-        break;
-    case 24:
-        return texture.expandRgb(data, dataBytes, rowSize - uint64_t(header.width) * 3, true);
-    case 32:
-        decodeThirtyTwoBits(texture, data);
-        break;
-    }
-    return true;
+    return readAndDecode(texture, file, header.bitCount, rowSize, dataBytes);
 }
 
 }  // namespace
 
 bool Texture::readBmp(const std::string& path)
 {
-    std::vector<uint8_t> file;
-    if (!readFileBytes(path, file, maxFileBytes) || !decodeBitmap(*this, file)) {
+    ImageFile file(path);
+    if (!file.isOpen() || !decodeBitmap(*this, file)) {
         pixels.reset();
         return false;
     }

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <cctype>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -120,16 +121,49 @@ void Texture::release()
     }
 }
 
+// The pixel loops work on whole 32-bit pixels, which the compiler turns into
+// wide vector operations; the byte order within a word is fixed by the
+// target's endianness, so each loop spells its byte positions through it.
+namespace {
+
+constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+constexpr int byteShift(int byteIndex)
+{
+    return littleEndian ? 8 * byteIndex : 8 * (3 - byteIndex);
+}
+constexpr uint32_t byteMask(int byteIndex)
+{
+    return uint32_t(0xFF) << byteShift(byteIndex);
+}
+
+uint32_t loadPixel(const uint8_t* at)
+{
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+void storePixel(uint8_t* at, uint32_t word)
+{
+    std::memcpy(at, &word, sizeof word);
+}
+
+}  // namespace
+
 void Texture::swapRedBlue()
 {
     if (!pixels)
         return;
-    uint8_t* pixel = pixels.get();
-    uint8_t* const end = pixel + pixelBytes();
-    for (; pixel != end; pixel += 4) {
-        const uint8_t red = pixel[0];
-        pixel[0] = pixel[2];
-        pixel[2] = red;
+    constexpr int distance = byteShift(2) > byteShift(0) ? 16 : -16;
+    uint8_t* const start = pixels.get();
+    const size_t count = pixelBytes() / 4;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t word = loadPixel(start + i * 4);
+        const uint32_t kept = word & (byteMask(1) | byteMask(3));
+        const uint32_t red = word & byteMask(0);
+        const uint32_t blue = word & byteMask(2);
+        const uint32_t swapped = distance > 0 ? (red << 16) | (blue >> 16) : (red >> 16) | (blue << 16);
+        storePixel(start + i * 4, kept | swapped);
     }
 }
 
@@ -137,10 +171,11 @@ void Texture::fillAlpha(uint8_t value)
 {
     if (!pixels)
         return;
-    uint8_t* pixel = pixels.get();
-    uint8_t* const end = pixel + pixelBytes();
-    for (; pixel != end; pixel += 4)
-        pixel[3] = value;
+    const uint32_t alpha = uint32_t(value) << byteShift(3);
+    uint8_t* const start = pixels.get();
+    const size_t count = pixelBytes() / 4;
+    for (size_t i = 0; i < count; ++i)
+        storePixel(start + i * 4, (loadPixel(start + i * 4) & ~byteMask(3)) | alpha);
 }
 
 bool Texture::expandRgb(const uint8_t* source, size_t sourceSize, size_t rowSkip, bool swap)

@@ -20,9 +20,6 @@ public:
     // Longest side any reader accepts; keeps width x height x 4 far below
     // both size_t overflow and the memory of the machine.
     static constexpr int32_t maxSide = 16384;
-    // Largest image file a reader takes in, enough for the biggest picture
-    // of the largest side plus headers and colour tables.
-    static constexpr size_t maxFileBytes = size_t(maxSide) * maxSide * 4 + 65536;
 
     Texture() = default;
     virtual ~Texture();

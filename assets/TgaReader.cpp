@@ -1,11 +1,10 @@
 // Truevision TGA reader: uncompressed true-colour images of 24 or 32 bits.
 // Rows stay in file order (bottom row first for the usual lower-left origin).
-#include <cstring>
-#include <vector>
+#include <memory>
 
 #include "assets/ByteReader.h"
+#include "assets/ImageFile.h"
 #include "assets/Texture.h"
-#include "shell/FilePath.h"
 
 namespace {
 
@@ -26,9 +25,10 @@ constexpr size_t depthField = 16;
 constexpr uint8_t uncompressedTrueColour = 2;
 static_assert(depthField + 2 == headerSize, "descriptor byte closes the header");
 
-bool decodeTarga(Texture& texture, const std::vector<uint8_t>& file)
+bool decodeTarga(Texture& texture, ImageFile& file)
 {
-    ByteReader in(file.data(), file.size());
+    uint8_t head[headerSize];
+    ByteReader in(head, file.readSome(head, sizeof head));
     const uint8_t idLength = in.get8();
     const uint8_t colourMapType = in.get8();
     const uint8_t imageType = in.get8();
@@ -44,29 +44,33 @@ bool decodeTarga(Texture& texture, const std::vector<uint8_t>& file)
     texture.bitsPerPixel = depth;
     if ((depth != 24 && depth != 32) || !imageSidesAcceptable(width, height))
         return false;
-    in.skip(idLength);
 
+    // The identification field is skipped; the pixels follow it directly.
+    const uint64_t dataOffset = headerSize + uint64_t(idLength);
     const uint64_t dataBytes = uint64_t(width) * height * (depth / 8);
-    const uint8_t* data = in.take(dataBytes);
-    if (!data)
+    if (!file.holds(dataOffset, dataBytes) || !file.seek(dataOffset))
         return false;
     texture.dataSize = static_cast<int32_t>(dataBytes);
     if (!texture.allocatePixels())
         return false;
-    if (depth == 24)
-        return texture.expandRgb(data, dataBytes, 0, true);
-    // Blue, green, red, alpha: the file's alpha is kept.
-    std::memcpy(texture.pixels.get(), data, dataBytes);
-    texture.swapRedBlue();
-    return true;
+    if (depth == 32) {
+        // Blue, green, red, alpha: read in place, the file's alpha is kept.
+        if (!file.read(texture.pixels.get(), dataBytes))
+            return false;
+        texture.swapRedBlue();
+        return true;
+    }
+    const std::unique_ptr<uint8_t[]> data = allocateUncleared(dataBytes);
+    return data && file.read(data.get(), dataBytes) &&
+           texture.expandRgb(data.get(), dataBytes, 0, true);
 }
 
 }  // namespace
 
 bool Texture::readTga(const std::string& path)
 {
-    std::vector<uint8_t> file;
-    if (!readFileBytes(path, file, maxFileBytes) || !decodeTarga(*this, file)) {
+    ImageFile file(path);
+    if (!file.isOpen() || !decodeTarga(*this, file)) {
         pixels.reset();
         return false;
     }

@@ -87,8 +87,9 @@ TEST_P(MaterialsFileCases, FillTheListAsTheRecordsSay)
         EXPECT_EQ(node->texture.magFilter, expected.magFilter) << "node " << i;
         EXPECT_EQ(node->texture.textureName != 0, expected.uploaded) << "node " << i;
         EXPECT_EQ(node->texture.hasPixels(), expected.hasPixels) << "node " << i;
-        if (node->next)
+        if (node->next) {
             EXPECT_EQ(node->next->prev, node);
+        }
     }
     EXPECT_EQ(node, nullptr) << "more nodes than expected";
 }

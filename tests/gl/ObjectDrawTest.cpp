@@ -229,10 +229,8 @@ TEST_P(BoxFromInside, OnlyTheInvertedCubeShowsItsInnerFaces)
     drawFrame();
 
     for (const auto& spot : {std::array<int, 2>{400, 300}, {20, 20}, {780, 580}}) {
-        if (GetParam().visibleFromInside)
-            EXPECT_TRUE(ColourNear(pixelAt(spot[0], spot[1]), 0, 0, 255));
-        else
-            EXPECT_TRUE(ColourNear(pixelAt(spot[0], spot[1]), 0, 0, 0));
+        const int blue = GetParam().visibleFromInside ? 255 : 0;
+        EXPECT_TRUE(ColourNear(pixelAt(spot[0], spot[1]), 0, 0, blue));
     }
 }
 
@@ -285,6 +283,21 @@ struct SkyCase {
     Texel centre;       // colour expected in the middle of the window
 };
 
+void PrintTo(const SkyCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+void PrintTo(const InsideCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+void PrintTo(const SquareCase& c, std::ostream* out)
+{
+    *out << "turned " << c.turnDegrees;
+}
+
 class SkyboxView : public ObjectDraw, public ::testing::WithParamInterface<SkyCase> {};
 
 TEST_P(SkyboxView, StaysAroundTheCameraWithWallsAndTop)
@@ -302,8 +315,9 @@ TEST_P(SkyboxView, StaysAroundTheCameraWithWallsAndTop)
 
     drawFrame();
 
-    if (GetParam().follows)
+    if (GetParam().follows) {
         EXPECT_FLOAT_EQ(sky->position.x, 100.0f);
+    }
     const Texel& c = GetParam().centre;
     EXPECT_TRUE(ColourNear(pixelAt(400, 300), c[0], c[1], c[2]));
 }

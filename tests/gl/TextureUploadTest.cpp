@@ -65,8 +65,9 @@ TEST_F(TextureUpload, SecondUploadReplacesTheFirstTexture)
     const GLuint first = texture.textureName;
     texture.upload();
     EXPECT_TRUE(glIsTexture(texture.textureName));
-    if (texture.textureName != first)
+    if (texture.textureName != first) {
         EXPECT_FALSE(glIsTexture(first));
+    }
     texture.release();
     EXPECT_EQ(texture.textureName, 0u);
     EXPECT_FALSE(texture.hasPixels());
