@@ -290,6 +290,7 @@ bool decodeBitmap(Texture& texture, ImageFile& file)
     // that may follow them; a shorter file leaves the reader's `ok` cleared
     // as soon as a missing field is read.
     uint8_t head[fileHeaderSize + infoHeaderReadSize + maskBytes];
+    static_assert(sizeof head == 66, "file header, 40-byte information header, three masks");
     ByteReader in(head, file.readSome(head, sizeof head));
     BitmapHeader header;
     if (!readHeaders(in, header))
