@@ -37,13 +37,16 @@ static_assert(pixelOffsetField + 4 == fileHeaderSize, "file header ends with the
 // With bit fields and 16 bits, three 4-byte masks (red, green, blue) follow
 // at offset 40; the colour table starts after the declared header size.
 constexpr size_t infoHeaderReadSize = 40;
+constexpr size_t bitCountField = 14;
+constexpr size_t coloursUsedField = 32;
 constexpr uint32_t coreHeaderSize = 12;
 constexpr uint32_t compressionNone = 0;
 constexpr uint32_t compressionBitFields = 3;
 constexpr size_t paletteEntrySize = 4;
 constexpr size_t maskBytes = 12;
 static_assert(fileHeaderSize + infoHeaderReadSize == 54, "masks follow the 40-byte header");
-static_assert(sizeof(uint8_t[256][4]) == 256 * paletteEntrySize, "colour table entries are 4 bytes");
+static_assert(sizeof(Texture::palette) == 256 * paletteEntrySize, "256 entries of 4 bytes");
+static_assert(coloursUsedField + 8 == infoHeaderReadSize, "two fields follow the colour count");
 
 struct BitmapHeader {
     uint32_t pixelOffset = 0;
@@ -66,11 +69,11 @@ bool readHeaders(ByteReader& in, BitmapHeader& header)
     header.headerSize = in.u32le();
     header.width = in.s32le();
     header.height = in.s32le();
-    in.seek(info + 14);
+    in.seek(info + bitCountField);
     header.bitCount = in.u16le();
     header.compression = in.u32le();
     header.imageSize = in.u32le();
-    in.seek(info + 32);
+    in.seek(info + coloursUsedField);
     header.coloursUsed = in.u32le();
     in.seek(info + infoHeaderReadSize);
     return in.ok && header.headerSize != coreHeaderSize;

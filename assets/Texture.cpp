@@ -53,6 +53,31 @@ bool isWrapMode(GLenum value)
     return value == GL_CLAMP || value == GL_REPEAT || value == GL_CLAMP_TO_EDGE;
 }
 
+// The pixel loops load and store whole 32-bit pixels, which the compiler
+// turns into wide vector operations. Where a byte of the pixel sits inside
+// the loaded word depends on the machine's byte order.
+constexpr int byteShift(int byteIndex)
+{
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 8 * byteIndex : 8 * (3 - byteIndex);
+}
+
+constexpr uint32_t byteMask(int byteIndex)
+{
+    return uint32_t(0xFF) << byteShift(byteIndex);
+}
+
+uint32_t loadPixel(const uint8_t* at)
+{
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+void storePixel(uint8_t* at, uint32_t word)
+{
+    std::memcpy(at, &word, sizeof word);
+}
+
 }  // namespace
 
 Texture::~Texture()
@@ -121,49 +146,20 @@ void Texture::release()
     }
 }
 
-// The pixel loops work on whole 32-bit pixels, which the compiler turns into
-// wide vector operations; the byte order within a word is fixed by the
-// target's endianness, so each loop spells its byte positions through it.
-namespace {
-
-constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-constexpr int byteShift(int byteIndex)
-{
-    return littleEndian ? 8 * byteIndex : 8 * (3 - byteIndex);
-}
-constexpr uint32_t byteMask(int byteIndex)
-{
-    return uint32_t(0xFF) << byteShift(byteIndex);
-}
-
-uint32_t loadPixel(const uint8_t* at)
-{
-    uint32_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-void storePixel(uint8_t* at, uint32_t word)
-{
-    std::memcpy(at, &word, sizeof word);
-}
-
-}  // namespace
-
 void Texture::swapRedBlue()
 {
     if (!pixels)
         return;
-    constexpr int distance = byteShift(2) > byteShift(0) ? 16 : -16;
+    constexpr int redShift = byteShift(0);
+    constexpr int blueShift = byteShift(2);
     uint8_t* const start = pixels.get();
     const size_t count = pixelBytes() / 4;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t word = loadPixel(start + i * 4);
-        const uint32_t kept = word & (byteMask(1) | byteMask(3));
-        const uint32_t red = word & byteMask(0);
-        const uint32_t blue = word & byteMask(2);
-        const uint32_t swapped = distance > 0 ? (red << 16) | (blue >> 16) : (red >> 16) | (blue << 16);
-        storePixel(start + i * 4, kept | swapped);
+        const uint32_t red = (word >> redShift) & 0xFF;
+        const uint32_t blue = (word >> blueShift) & 0xFF;
+        const uint32_t others = word & ~(byteMask(0) | byteMask(2));
+        storePixel(start + i * 4, others | (red << blueShift) | (blue << redShift));
     }
 }
 
