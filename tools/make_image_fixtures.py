@@ -9,7 +9,9 @@ For every format there are three folders:
             touching memory the reader does not own.
 
 Only the standard library is used; every byte is written here, so the
-expected pixels do not come from any decoder.
+expected pixels do not come from any decoder. An optional argument names
+another folder to write into (the tests compare such a run with the
+committed files).
 """
 
 import os
@@ -414,6 +416,9 @@ def make_pair():
 
 
 def main():
+    global ROOT
+    if len(sys.argv) > 1:
+        ROOT = sys.argv[1]
     make_bmp()
     make_tga()
     make_png()

@@ -4,7 +4,8 @@
 Each picture is described top row first; the writers store it in the row
 order of their format (BMP and TGA bottom row first, PNG top row first), so
 every file shows the same way up. Run again after changing a picture and
-commit the files it writes.
+commit the files it writes; an optional argument names another folder to
+write into.
 """
 
 import math
@@ -156,6 +157,9 @@ def grid(u, v):
 
 
 def main():
+    global OUT
+    if len(sys.argv) > 1:
+        OUT = sys.argv[1]
     write_bmp24("clouds.bmp", picture(128, 128, clouds))
     write_tga("blue.tga", picture(64, 64, blue), with_alpha=False)
     write_png("stars.png", picture(128, 128, stars), with_alpha=False)
