@@ -4,8 +4,9 @@
 // trimmed, quoted or commented.
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "assets/Material.h"
 #include "shell/FilePath.h"
@@ -153,17 +154,23 @@ private:
 
 void readMaterials(Material& head, const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, bytes))
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(nativePath(path).c_str(), "rb"),
+                                               &std::fclose);
+    if (!file)
         return;
     MaterialsRead read(head);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char character = static_cast<char>(bytes[i]);
+    for (int character = std::getc(file.get()); character != EOF;
+         character = std::getc(file.get())) {
         if (character == '\n')
             continue;
-        // The carriage return of a CR LF line end is part of the line end.
-        if (character == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        read.feed(character);
+        if (character == '\r') {
+            // The carriage return of a CR LF line end belongs to the line end.
+            const int following = std::getc(file.get());
+            if (following == '\n')
+                continue;
+            if (following != EOF)
+                std::ungetc(following, file.get());
+        }
+        read.feed(static_cast<char>(character));
     }
 }
