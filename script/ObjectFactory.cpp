@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+#include "objects/Background.h"
+#include "objects/Cube.h"
+#include "objects/Fog.h"
+#include "objects/Foreground.h"
+#include "objects/InvertedCube.h"
+#include "objects/Point.h"
+#include "objects/Skybox.h"
+#include "objects/Square.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -20,6 +28,14 @@ struct ObjectType {
 // Type keywords in the order they are compared.
 const ObjectType objectTypes[] = {
     {"camera", &make<Camera>},
+    {"cube", &make<Cube>},
+    {"point", &make<Point>},
+    {"invcube", &make<InvertedCube>},
+    {"background", &make<Background>},
+    {"foreground", &make<Foreground>},
+    {"fog", &make<Fog>},
+    {"skybox", &make<Skybox>},
+    {"square", &make<Square>},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <cstdio>
 
+#include "assets/Material.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
@@ -101,6 +102,7 @@ void loadShow()
 {
     screenOverlay.init();
     setFixedGlState();
+    loadMaterials("data\\materials.ksc");
     demoSequence.loadGlobals("data\\globals.ksc");
     frameClock.start();
     frameClock.tick();

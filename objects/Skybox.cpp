@@ -1,0 +1,41 @@
+#include "objects/Skybox.h"
+
+#include <GL/gl.h>
+
+#include "assets/Material.h"
+#include "objects/BoxFaces.h"
+#include "scene/Camera.h"
+#include "script/WordList.h"
+
+void Skybox::init()
+{
+    material = findMaterial("clouds");
+    topMaterial = findMaterial("clouds");
+}
+
+void Skybox::update()
+{
+    if (activeCamera)
+        position = activeCamera->position;
+}
+
+void Skybox::load(const std::string& argument)
+{
+    WordList fields;
+    fields.splitFields(argument);
+    if (fields.wordCount >= 1)
+        material = findMaterial(fields.wordAt(0));
+    if (fields.wordCount >= 2)
+        topMaterial = findMaterial(fields.wordAt(1));
+}
+
+void Skybox::draw()
+{
+    glDisable(GL_LIGHTING);
+    if (material)
+        material->apply();
+    drawInvertedBoxWalls();
+    if (topMaterial)
+        topMaterial->apply();
+    drawInvertedBoxTop();
+}

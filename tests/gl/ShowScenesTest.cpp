@@ -1,0 +1,137 @@
+#include <GL/gl.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets/Material.h"
+#include "objects/BoxObject.h"
+#include "objects/ScreenLayer.h"
+#include "objects/Skybox.h"
+#include "objects/Square.h"
+#include "script/Scene.h"
+#include "script/WordList.h"
+#include "shell/FrameClock.h"
+#include "shell/Player.h"
+#include "support/GlWindow.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// The bundled show, read from its own folder as the player does.
+class BundledShow : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        setFixedGlState();
+        materialLibrary.clear();
+        loadMaterials("data\\materials.ksc");
+    }
+
+    void TearDown() override
+    {
+        materialLibrary.clear();
+        glDisable(GL_FOG);
+        setFixedGlState();
+    }
+
+    WorkingDirectory inShow{SHOW_DIR};
+};
+
+TEST_F(BundledShow, EveryMaterialHasItsPictureAndItsOwnName)
+{
+    std::set<std::string> names;
+    int count = 0;
+    for (const Material* material = &materialLibrary; material->next; material = material->next) {
+        ASSERT_TRUE(material->name);
+        EXPECT_TRUE(material->texture.hasPixels()) << *material->name;
+        EXPECT_NE(material->texture.textureName, 0u) << *material->name;
+        EXPECT_TRUE(names.insert(*material->name).second) << "twice: " << *material->name;
+        ++count;
+    }
+    EXPECT_GE(count, 2);
+    EXPECT_TRUE(names.count("clouds"));  // the boxes' and squares' default
+    EXPECT_TRUE(names.count("blue"));    // the boxes' sync 1
+}
+
+std::vector<const Material*> materialsOf(const SceneObject* object)
+{
+    if (auto* box = dynamic_cast<const BoxObject*>(object))
+        return {box->material};
+    if (auto* layer = dynamic_cast<const ScreenLayer*>(object))
+        return {layer->material};
+    if (auto* square = dynamic_cast<const Square*>(object))
+        return {square->material};
+    if (auto* sky = dynamic_cast<const Skybox*>(object))
+        return {sky->material, sky->topMaterial};
+    return {};
+}
+
+// Material names given on the script's "load" lines (fog settings aside).
+std::vector<std::string> loadedNames(const std::string& script)
+{
+    std::ifstream in(script);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        WordList words;
+        words.splitWords(line);
+        if (words.wordCount < 2 || words.wordAt(0) != "load")
+            continue;
+        WordList fields;
+        fields.splitFields(words.wordAt(1));
+        if (fields.wordAt(0) == "start" || fields.wordAt(0) == "end")
+            continue;
+        for (int32_t i = 0; i < fields.wordCount; ++i)
+            names.push_back(fields.wordAt(i));
+    }
+    return names;
+}
+
+class BundledScene : public BundledShow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
+{
+    Scene scene;
+    scene.activate();
+    {
+        StdoutCapture echo;
+        scene.loadScript(std::string("data\\") + GetParam());
+    }
+    // Unknown names would silently fall back to the first material.
+    for (const std::string& name : loadedNames(std::string("data/") + GetParam()))
+        EXPECT_NE(materialLibrary.lookup(name), nullptr) << name;
+    int objects = 0;
+    scene.root.forEachObject([&](SceneObject* object) {
+        ++objects;
+        for (const Material* material : materialsOf(object)) {
+            ASSERT_NE(material, nullptr) << object->name.value_or("?");
+            EXPECT_TRUE(material->texture.hasPixels()) << object->name.value_or("?");
+        }
+    });
+    EXPECT_GE(objects, 4);
+
+    frameClock.delta = 0.5;
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int sync = 0; sync < 3; ++sync)
+            scene.runSync(sync);
+        beginFrame();
+        scene.update();
+        scene.draw();
+    }
+    // Something was drawn: the picture is not one flat colour.
+    std::set<uint32_t> colours;
+    for (int y = 50; y < 600; y += 100) {
+        for (int x = 50; x < 800; x += 100) {
+            const Pixel p = pixelAt(x, y);
+            colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+        }
+    }
+    EXPECT_GT(colours.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BundledScene,
+                         ::testing::Values("boxes.ksc", "skyfog.ksc", "tunnel.ksc"));
+
+}  // namespace
