@@ -392,6 +392,18 @@ def filter_song():
     return song
 
 
+def filter_plain_song():
+    """filter_song() without its Zxx cells: what it sounds like without sync."""
+    song = filter_song()
+    song.name = "filter plain"
+    for pattern in song.patterns:
+        for row in pattern:
+            for cell in row:
+                if cell.effect == "Z":
+                    cell.effect, cell.param = None, 0
+    return song
+
+
 # The soundtrack: A minor, four chords per pattern (one per bar), 125 BPM,
 # speed 6, so a row is 0.12 s, a beat four rows and a pattern 7.68 s.
 CHORDS = [("A", ["A", "C", "E"]), ("F", ["F", "A", "C"]),
@@ -483,6 +495,7 @@ SONGS = {
     "delay": delay_song,
     "loop": loop_song,
     "filter": filter_song,
+    "filter-plain": filter_plain_song,
     "soundtrack": soundtrack_song,
 }
 
