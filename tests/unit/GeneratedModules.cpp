@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +22,7 @@ std::vector<int> GeneratedModule::values() const
 GeneratedModule generateModule(const std::string& name, const std::string& folder)
 {
     GeneratedModule module;
+    std::filesystem::create_directories(folder);
     module.path = folder + "/" + name + ".xm";
     const std::string command = "python3 " TOOLS_DIR "/make_xm.py " + name + " " + module.path +
                                 " --timeline";
