@@ -441,7 +441,10 @@ def play_chords(song, p, with_lead, melody, lead_octave, with_arp, with_drums):
 
 
 # Sync commands of the soundtrack: order -> [(row, value)]. Value 0 changes
-# scenes; 1 to 6 fire overlay effects; 1 to 8 also run the scene's lists.
+# scenes; 1 to 6 and 255 fire overlay effects; every value also runs the
+# current scene's list. Each scene change is announced by a fade to black (3)
+# four rows before and opened by a fade in from black (4) on the same row,
+# after the change.
 SOUNDTRACK_SYNC = {
     0: [(0, 8), (32, 7), (48, 5)],
     1: [(0, 1), (16, 7), (32, 1), (48, 8), (60, 3)],
@@ -452,7 +455,7 @@ SOUNDTRACK_SYNC = {
     6: [(0, 0), (0, 4), (16, 1), (24, 8), (32, 1), (48, 5)],
     7: [(0, 7), (16, 1), (32, 8), (48, 6), (60, 3)],
     8: [(0, 0), (0, 4), (16, 7), (32, 1), (48, 8)],
-    9: [(0, 5), (16, 1), (32, 2), (63, 0)],
+    9: [(0, 5), (16, 1), (27, 255), (63, 0)],  # slow white until the show ends
 }
 
 
@@ -469,18 +472,16 @@ def soundtrack_song():
     for order, (lead, melody, octave, arp, drums) in enumerate(plan):
         p = song.new_pattern(64)
         play_chords(song, p, lead, MELODIES[melody], octave, arp, drums)
-        # Two values on one row go on neighbouring channels, scene change first.
+        # Two values on one row: the first on the arpeggio channel (which
+        # rests there), so that channel order plays the scene change first.
+        rows = [row for row, _ in SOUNDTRACK_SYNC[order]]
         for index, (row, value) in enumerate(SOUNDTRACK_SYNC[order]):
-            same_row_before = sum(1 for r, _ in SOUNDTRACK_SYNC[order][:index] if r == row)
-            channel = SYNC if same_row_before == 0 else ARP
-            if channel == ARP and not song.cell(p, row, ARP).is_empty():
-                song.cell(p, row, ARP).note = 0
-                song.cell(p, row, ARP).instrument = 0
+            shared = rows.count(row) > 1
+            channel = ARP if shared and rows.index(row) == index else SYNC
+            if channel == ARP:
+                song.cell(p, row, ARP).note = song.cell(p, row, ARP).instrument = 0
                 song.cell(p, row, ARP).volume = 0
-            if channel == SYNC:
-                song.effect(p, row, SYNC, "Z", value)
-            else:
-                song.effect(p, row, ARP, "Z", value)
+            song.effect(p, row, channel, "Z", value)
         song.orders.append(p)
     # Final bars: the last chord rings out under the slow fade to white.
     last = len(song.patterns) - 1
