@@ -49,10 +49,11 @@ bool blankXmSyncCommands(std::vector<uint8_t>& bytes, const SyncCommandTable& ta
 class SoundSong {
 public:
     // Longest stretch rendered between two looks at the playing row: shorter
-    // than the shortest row any format can have (432 frames at 44.1 kHz), so
-    // no row passes unseen, and short enough to keep the sync late by less
-    // than 1.5 ms.
-    static constexpr size_t syncChunkFrames = 64;
+    // than the shortest row a tempo of 255 allows (432 frames at 44.1 kHz), so
+    // no row passes unseen, and it keeps a sync at most 2.9 ms late at
+    // 44.1 kHz. Halving it would halve the lateness but double the calls into
+    // the library, which then costs over a tenth more than rendering alone.
+    static constexpr size_t syncChunkFrames = 128;
 
     // None when the bytes are no module the library can read.
     static std::unique_ptr<SoundSong> fromBytes(const std::vector<uint8_t>& bytes);
