@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
@@ -70,6 +72,11 @@ struct FrameCase {
     Colour expected;
 };
 
+std::ostream& operator<<(std::ostream& out, const FrameCase& c)
+{
+    return out << "trigger " << c.trigger << " at p = " << c.p;
+}
+
 class OverlayFrames : public OverlayGl, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(OverlayFrames, BlendsItsCurveOverThePicture)
@@ -106,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(Curves, OverlayFrames, ::testing::Values(
     FrameCase{5, 0.5, black},                        // dip bottom
     FrameCase{5, 1.0 / 6.0, scale(picture, 0.5)},
     FrameCase{5, 0.0, picture},
-    FrameCase{6, 0.0, white}));
+    FrameCase{6, 0.0, white}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) {
+        return "trigger_" + std::to_string(info.param.trigger) + "_at_p_" +
+               std::to_string(int(std::lround(info.param.p * 1000))) + "_thousandths";
+    });
 
 TEST_F(OverlayGl, CompositesAllFourEffectsInTheirFixedOrder)
 {

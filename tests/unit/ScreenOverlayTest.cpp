@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "OverlayState.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
@@ -29,6 +32,11 @@ struct TriggerCase {
     bool reverse;
 };
 
+std::ostream& operator<<(std::ostream& out, const TriggerCase& c)
+{
+    return out << "trigger " << c.trigger;
+}
+
 class TriggerTable : public ScreenOverlayTriggers,
                      public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -53,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable, ::testing::Values(
     TriggerCase{3, Slot::BlackFade, 1.0, true},
     TriggerCase{4, Slot::WhitePulse, 0.5, false},
     TriggerCase{5, Slot::BlackDip, 0.5, false},
-    TriggerCase{6, Slot::WhiteFade, 4.25, true}));
+    TriggerCase{6, Slot::WhiteFade, 4.25, true}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) {
+        return "trigger_" + std::to_string(info.param.trigger);
+    });
 
 TEST_F(ScreenOverlayTriggers, IgnoresNumbersWithoutAnEffect)
 {

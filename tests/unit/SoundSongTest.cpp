@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "GeneratedModules.h"
@@ -54,6 +57,11 @@ struct FlowCase {
     size_t bufferFrames;
 };
 
+std::ostream& operator<<(std::ostream& out, const FlowCase& c)
+{
+    return out << c.module << " in buffers of " << c.bufferFrames;
+}
+
 class SyncReporting : public ::testing::TestWithParam<FlowCase> {
 protected:
     void SetUp() override { reported.clear(); }
@@ -91,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Modules, SyncReporting, ::testing::Values(
     FlowCase{"flow", 4096},
     FlowCase{"delay", 512},
     FlowCase{"loop", 1024},
-    FlowCase{"loop", 77}));
+    FlowCase{"loop", 77}),
+    [](const ::testing::TestParamInfo<FlowCase>& info) {
+        return std::string(info.param.module) + "_in_" + std::to_string(info.param.bufferFrames) +
+               "_frame_buffers";
+    });
 
 TEST(SoundSong, StopsAtTheEndOfTheModuleAndReportsNothingMore)
 {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,11 @@ struct PlayerCase {
     bool device;  // false: the silent real-time renderer stands in
 };
 
+std::ostream& operator<<(std::ostream& out, const PlayerCase& c)
+{
+    return out << "driver number " << c.driverNumber << ", SDL driver " << c.sdlDriver;
+}
+
 class MusicPlayerPlays : public MusicPlayerTest,
                          public ::testing::WithParamInterface<PlayerCase> {};
 
@@ -255,7 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Drivers, MusicPlayerPlays, ::testing::Values(
     PlayerCase{1, "dummy", true},
     PlayerCase{0, "dummy", true},
     PlayerCase{1, "no-such-driver", false},
-    PlayerCase{0, "no-such-driver", false}));
+    PlayerCase{0, "no-such-driver", false}),
+    [](const ::testing::TestParamInfo<PlayerCase>& info) {
+        return std::string(info.param.driverNumber ? "music_on" : "music_off") +
+               (info.param.device ? "_with_device" : "_without_device");
+    });
 
 TEST_F(MusicPlayerTest, AFailedLoadStillCountsAsAttemptedAndPlaysNothing)
 {
@@ -281,6 +291,17 @@ struct GlobalsCase {
     const char* lines;
     bool plays;
 };
+
+std::ostream& operator<<(std::ostream& out, const GlobalsCase& c)
+{
+    return out << '"' << c.lines << '"';
+}
+
+std::string globalsCaseName(size_t index)
+{
+    static const char* const names[] = {"file_before_on", "on_then_file", "off_then_file"};
+    return names[index];
+}
 
 class MusicFromGlobals : public MusicPlayerTest,
                          public ::testing::WithParamInterface<GlobalsCase> {};
@@ -314,6 +335,7 @@ TEST_P(MusicFromGlobals, LoadsOnlyOnceTheSoundSystemIsUp)
 INSTANTIATE_TEST_SUITE_P(Orders, MusicFromGlobals, ::testing::Values(
     GlobalsCase{"music file music\\basic.xm\nmusic on\nscenes\n", false},
     GlobalsCase{"music on\nmusic file music\\basic.xm\nscenes\n", true},
-    GlobalsCase{"music off\nmusic file music\\basic.xm\nscenes\n", true}));
+    GlobalsCase{"music off\nmusic file music\\basic.xm\nscenes\n", true}),
+    [](const ::testing::TestParamInfo<GlobalsCase>& info) { return globalsCaseName(info.index); });
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include <memory>
 #include <vector>
 
@@ -92,6 +95,11 @@ struct ValueCase {
     int trigger;  // -1: none
 };
 
+std::ostream& operator<<(std::ostream& out, const ValueCase& c)
+{
+    return out << "value " << c.value << ", trigger " << c.trigger;
+}
+
 class ValueTable : public SyncValues, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ValueTable, FiresItsTriggerThenRunsTheCurrentScenesList)
@@ -108,7 +116,10 @@ TEST_P(ValueTable, FiresItsTriggerThenRunsTheCurrentScenesList)
 INSTANTIATE_TEST_SUITE_P(Values, ValueTable, ::testing::Values(
     ValueCase{1, 0}, ValueCase{2, 1}, ValueCase{3, 2}, ValueCase{4, 3}, ValueCase{5, 4},
     ValueCase{6, 5}, ValueCase{27, 0}, ValueCase{255, 6},
-    ValueCase{7, -1}, ValueCase{8, -1}, ValueCase{26, -1}, ValueCase{28, -1}, ValueCase{254, -1}));
+    ValueCase{7, -1}, ValueCase{8, -1}, ValueCase{26, -1}, ValueCase{28, -1}, ValueCase{254, -1}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) {
+        return "value_" + std::to_string(info.param.value);
+    });
 
 TEST_F(SyncValues, AValueWithAnEmptyListOnlyFiresItsTrigger)
 {
