@@ -14,6 +14,7 @@ Timeline lines: order pattern row channel value seconds (value in decimal).
 """
 
 import math
+import os
 import random
 import struct
 import sys
@@ -205,6 +206,7 @@ def xm_bytes(song):
 
 
 def write_xm(song, path):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "wb") as out:
         out.write(xm_bytes(song))
 
