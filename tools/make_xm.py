@@ -445,18 +445,20 @@ def play_chords(song, p, with_lead, melody, lead_octave, with_arp, with_drums):
 # Sync commands of the soundtrack: order -> [(row, value)]. Value 0 changes
 # scenes; 1 to 6 and 255 fire overlay effects; every value also runs the
 # current scene's list. Each scene change is announced by a fade to black (3)
-# four rows before and opened by a fade in from black (4) on the same row,
-# after the change.
+# four rows before and opened by a fade in from black (4) on its own row. The
+# fade-in comes first there (lower channel): both values then act while the
+# outgoing scene is still current, whichever frames they land in, and the
+# fade-in takes over the black fade just as the new scene appears.
 SOUNDTRACK_SYNC = {
     0: [(0, 8), (32, 7), (48, 5)],
     1: [(0, 1), (16, 7), (32, 1), (48, 8), (60, 3)],
-    2: [(0, 0), (0, 4), (16, 1), (32, 7), (48, 1)],
+    2: [(0, 4), (0, 0), (16, 1), (32, 7), (48, 1)],
     3: [(0, 6), (16, 8), (32, 5), (48, 1), (60, 3)],
-    4: [(0, 0), (0, 4), (16, 7), (32, 1), (48, 8)],
+    4: [(0, 4), (0, 0), (16, 7), (32, 1), (48, 8)],
     5: [(0, 5), (16, 1), (32, 6), (48, 7), (60, 3)],
-    6: [(0, 0), (0, 4), (16, 1), (24, 8), (32, 1), (48, 5)],
+    6: [(0, 4), (0, 0), (16, 1), (24, 8), (32, 1), (48, 5)],
     7: [(0, 7), (16, 1), (32, 8), (48, 6), (60, 3)],
-    8: [(0, 0), (0, 4), (16, 7), (32, 1), (48, 8)],
+    8: [(0, 4), (0, 0), (16, 7), (32, 1), (48, 8)],
     9: [(0, 5), (16, 1), (27, 255), (63, 0)],  # slow white until the show ends
 }
 
@@ -475,7 +477,7 @@ def soundtrack_song():
         p = song.new_pattern(64)
         play_chords(song, p, lead, MELODIES[melody], octave, arp, drums)
         # Two values on one row: the first on the arpeggio channel (which
-        # rests there), so that channel order plays the scene change first.
+        # rests there), so that channel order keeps their order.
         rows = [row for row, _ in SOUNDTRACK_SYNC[order]]
         for index, (row, value) in enumerate(SOUNDTRACK_SYNC[order]):
             shared = rows.count(row) > 1
