@@ -29,8 +29,6 @@ std::string cellText(openmpt_module* module, int32_t pattern, int32_t row, int32
     return copy;
 }
 
-const std::vector<SyncCommand> noCommands;
-
 }  // namespace
 
 // --- SyncCommandTable --------------------------------------------------------

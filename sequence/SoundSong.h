@@ -33,6 +33,9 @@ public:
 
 private:
     std::vector<std::vector<std::vector<SyncCommand>>> rows;  // [pattern][row]
+    // Answer for rows without Zxx; a member rather than a static, since the
+    // audio thread may still look rows up while statics are torn down.
+    std::vector<SyncCommand> noCommands;
     size_t commandCount = 0;
 };
 
