@@ -3,36 +3,68 @@
 #include "sequence/DemoSequence.h"
 #include "sequence/ScreenOverlay.h"
 
-// Until the module player lands, the sound system is a stand-in: the
-// operations keep their flags so the rest of the show behaves as it will
-// with music, but nothing is loaded or played.
+namespace {
+
+// A tempo in BPM to the overlay's duration unit, BPM / 480, in single precision.
+constexpr float tempoUnitPerBpm = 0.0020833334f;
+constexpr int mixRate = 44100;
+constexpr int maxSoftwareChannels = 32;
+constexpr int mixerKind = 4;
+
+}  // namespace
+
+// The sound system's results are deliberately not examined: a missing module
+// or a missing sound card only means a show without music.
 
 void MusicPlayer::init(int driverNumber)
 {
-    (void)driverNumber;
+    sound.setOutput(SoundSystem::autodetectOutput);
+    sound.setDriver(driverNumber - 1);
+    sound.setMixer(mixerKind);
+    sound.init(mixRate, maxSoftwareChannels, 0);
     soundReady = true;
 }
 
 void MusicPlayer::load(const std::string& path)
 {
-    (void)path;
-    if (soundReady)
-        songLoaded = true;
+    if (!soundReady)
+        return;
+    song = sound.loadSong(path);
+    songLoaded = true;
 }
 
 void MusicPlayer::play()
 {
-    if (songLoaded)
-        playing = true;
+    if (!songLoaded)
+        return;
+    sound.playSong(song);
+    sound.setSyncCallback(song, &MusicPlayer::onZxx);
+    tempoUnit = static_cast<float>(sound.songBpm(song)) * tempoUnitPerBpm;
+    playing = true;
 }
 
 void MusicPlayer::stop()
 {
+    if (!playing)
+        return;
+    sound.stopSong(song);
     playing = false;
 }
 
 void MusicPlayer::release()
 {
+    if (songLoaded) {
+        sound.freeSong(song);
+        song = nullptr;  // no stale handle that a later song could share an address with
+    }
+    if (soundReady)
+        sound.close();
+}
+
+void MusicPlayer::onZxx(SoundSong* playingSong, int parameter)
+{
+    (void)playingSong;
+    musicPlayer.queueSyncValue(parameter);
 }
 
 void MusicPlayer::queueSyncValue(int parameter)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sequence/SoundSystem.h"
+
 // Plays the show's module and turns its Zxx effect commands into sync values.
 // The sound layer calls onZxx on its own thread; the values wait in a locked
 // queue until the main loop handles them, in arrival order, before the frame
@@ -22,15 +24,21 @@ public:
     // Process exit: frees the module and closes the sound system.
     void release();
 
-    // Called on the sound layer's thread for each Zxx; only queues the value.
+    // The sync callback, on the sound system's audio thread: queues the
+    // parameter on the global player and returns at once.
+    static void onZxx(SoundSong* song, int parameter);
+    // Appends the low 8 bits of a Zxx parameter to the pending values.
     void queueSyncValue(int parameter);
     // Moves every queued value, oldest first, into `values`.
     void takeSyncValues(std::vector<uint8_t>& values);
 
+    SoundSong* song = nullptr;  // the loaded module; none before a load, or when it failed
     float tempoUnit = 0.0f;  // module BPM / 480, set when playback starts; 0 before
     bool soundReady = false;
     bool songLoaded = false;
     bool playing = false;
+
+    SoundSystem sound;  // lives exactly as long as the player
 
 private:
     std::mutex pendingLock;

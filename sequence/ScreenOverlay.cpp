@@ -1,17 +1,133 @@
 #include "sequence/ScreenOverlay.h"
 
-// Stand-in until the overlay effects land: triggers are accepted and nothing
-// is drawn.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "sequence/MusicPlayer.h"
+#include "shell/FrameClock.h"
+
+namespace {
+
+constexpr double flashSeconds = 0.2;
+constexpr double pi = 3.1415927f;  // single precision on purpose: the curves use it
+
+void start(ScreenOverlay::Fade& fade, double seconds, bool reverse)
+{
+    fade.startTime = frameClock.now;
+    fade.endTime = frameClock.now + seconds;
+    fade.reverse = reverse;
+}
+
+void start(ScreenOverlay::Swell& swell, double seconds)
+{
+    swell.startTime = frameClock.now;
+    swell.endTime = frameClock.now + seconds;
+}
+
+// Remaining fraction of a running effect: 1 at its trigger, 0 at its end.
+// False when the effect is not running. An effect of zero length (a tempo
+// effect while no music has set the tempo) counts as over before it starts,
+// so it shows nothing rather than dividing by zero.
+bool remainingFraction(double startTime, double endTime, double& p)
+{
+    const double now = frameClock.now;
+    if (now > endTime || endTime <= startTime)
+        return false;
+    p = (endTime - now) / (endTime - startTime);
+    return true;
+}
+
+void drawFullScreenQuad(GLenum sourceFactor, GLenum destinationFactor, float grey, double alpha)
+{
+    glBlendFunc(sourceFactor, destinationFactor);
+    glColor4f(grey, grey, grey, static_cast<float>(alpha));
+    glBegin(GL_QUADS);
+    glVertex3i(-1, -1, -1);
+    glVertex3i(1, -1, -1);
+    glVertex3i(1, 1, -1);
+    glVertex3i(-1, 1, -1);
+    glEnd();
+}
+
+// White adds alpha x white to the frame; black, with the source alpha as the
+// destination factor, scales the frame by alpha.
+void drawWhite(double alpha)
+{
+    drawFullScreenQuad(GL_SRC_ALPHA, GL_ONE, 1.0f, alpha);
+}
+
+void drawBlack(double alpha)
+{
+    drawFullScreenQuad(GL_SRC_ALPHA, GL_SRC_ALPHA, 0.0f, alpha);
+}
+
+double fadeAlpha(const ScreenOverlay::Fade& fade, double p)
+{
+    return fade.reverse ? 1.0 - p : p;
+}
+
+void beginOverlay()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glEnable(GL_BLEND);
+}
+
+void endOverlay()
+{
+    glDepthMask(GL_TRUE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace
 
 void ScreenOverlay::init()
 {
-}
-
-void ScreenOverlay::draw()
-{
+    whiteFade = Fade{};
+    blackFade = Fade{};
+    whitePulse = Swell{};
+    blackDip = Swell{};
 }
 
 void ScreenOverlay::sync(int32_t n)
 {
-    (void)n;
+    const double unit = musicPlayer.tempoUnit;
+    switch (n) {
+    case 0: start(whiteFade, flashSeconds, false); break;
+    case 1: start(whiteFade, 2.0 * unit, true); break;
+    case 2: start(blackFade, 2.0 * unit, false); break;
+    case 3: start(blackFade, 4.0 * unit, true); break;
+    case 4: start(whitePulse, 2.0 * unit); break;
+    case 5: start(blackDip, 2.0 * unit); break;
+    case 6: start(whiteFade, 17.0 * unit, true); break;
+    default: break;
+    }
+}
+
+void ScreenOverlay::draw()
+{
+    beginOverlay();
+    double p = 0.0;
+    if (remainingFraction(whiteFade.startTime, whiteFade.endTime, p))
+        drawWhite(fadeAlpha(whiteFade, p));
+    if (remainingFraction(blackFade.startTime, blackFade.endTime, p))
+        drawBlack(fadeAlpha(blackFade, p));
+    if (remainingFraction(whitePulse.startTime, whitePulse.endTime, p))
+        drawWhite(std::sin(pi * p));
+    if (remainingFraction(blackDip.startTime, blackDip.endTime, p))
+        drawBlack(1.0 - std::sin(pi * p));
+    endOverlay();
 }

@@ -6,14 +6,35 @@
 
 // Full-screen flashes and fades drawn over the finished picture, started by
 // numbered triggers (sync values and start-up) and timed on the frame clock.
+// Each effect runs while the clock's `now` is not past its end time; a
+// cleared effect ends at 0, which lies in the past from the first frame on.
 class ScreenOverlay : public SceneObject {
 public:
+    // A linear fade: alpha falls from 1 to 0, or rises when reversed.
+    struct Fade {
+        double endTime = 0.0;
+        double startTime = 0.0;
+        bool reverse = false;
+    };
+    // A half-sine swell over its whole run.
+    struct Swell {
+        double startTime = 0.0;
+        double endTime = 0.0;
+    };
+
     // Clears every effect.
     void init() override;
-    // Draws the running effects over the whole viewport.
+    // Draws the running effects over the whole viewport, in the order white
+    // fade, black fade, white pulse, black dip.
     void draw() override;
-    // Trigger n (0 to 6) starts its effect; other numbers are ignored.
+    // Trigger n (0 to 6) starts (or restarts) its effect; other numbers are
+    // ignored.
     void sync(int32_t n) override;
+
+    Fade whiteFade;
+    Fade blackFade;
+    Swell whitePulse;
+    Swell blackDip;
 };
 
 extern ScreenOverlay screenOverlay;

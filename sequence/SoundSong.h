@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct openmpt_module;
+class SoundSong;
+
+// Called on the rendering thread once for every Zxx command of a row that
+// starts to play, with the command's parameter.
+using SyncCallback = void (*)(SoundSong* song, int parameter);
+
+// One Zxx cell of the pattern data.
+struct SyncCommand {
+    int32_t channel;
+    int32_t parameter;
+};
+
+// Where a module's Zxx commands are: for each pattern and row, its Zxx cells
+// in channel order. Read once at load so the audio thread only looks up.
+class SyncCommandTable {
+public:
+    explicit SyncCommandTable(openmpt_module* module);
+
+    // The Zxx cells of a row; empty for rows without any, or out of range.
+    const std::vector<SyncCommand>& at(int32_t pattern, int32_t row) const;
+    size_t size() const { return commandCount; }
+    int32_t patternCount() const { return static_cast<int32_t>(rows.size()); }
+    int32_t rowCount(int32_t pattern) const { return static_cast<int32_t>(rows[pattern].size()); }
+
+private:
+    std::vector<std::vector<std::vector<SyncCommand>>> rows;  // [pattern][row]
+    // Answer for rows without Zxx; a member rather than a static, since the
+    // audio thread may still look rows up while statics are torn down.
+    std::vector<SyncCommand> noCommands;
+    size_t commandCount = 0;
+};
+
+// Clears the effect command of every cell that `table` lists in the pattern
+// data of an XM file, so that a player of the result hears no Zxx at all.
+// Returns false (leaving the bytes as they are) when they are no XM file
+// whose patterns it can walk.
+bool blankXmSyncCommands(std::vector<uint8_t>& bytes, const SyncCommandTable& table);
+
+// A loaded module: renders its audio and reports its Zxx commands as their
+// rows start to play. Zxx stays a pure sync command: the audio comes from a
+// copy of the module without its Zxx cells where the format allows it, since
+// the library otherwise plays them as filter macros.
+class SoundSong {
+public:
+    // Longest stretch rendered between two looks at the playing row: shorter
+    // than the shortest row a tempo of 255 allows (432 frames at 44.1 kHz), so
+    // no row passes unseen, and it keeps a sync at most 2.9 ms late at
+    // 44.1 kHz. Halving it would halve the lateness but double the calls into
+    // the library, which then costs over a tenth more than rendering alone.
+    static constexpr size_t syncChunkFrames = 128;
+
+    // None when the bytes are no module the library can read.
+    static std::unique_ptr<SoundSong> fromBytes(const std::vector<uint8_t>& bytes);
+    ~SoundSong();
+    SoundSong(const SoundSong&) = delete;
+    SoundSong& operator=(const SoundSong&) = delete;
+
+    // Fills `frames` interleaved 16-bit stereo frames at `rate` Hz, calling
+    // the sync callback for each Zxx of every row that starts on the way.
+    // After the end of the module the rest is silence. Returns the number of
+    // module frames (the rest being silence).
+    size_t render(int16_t* out, size_t frames, int32_t rate);
+    // Rows are reported only while a callback is set; the row playing when
+    // one is set counts as a new row.
+    void setSyncCallback(SyncCallback callback) { syncCallback.store(callback); }
+    // The tempo the module is playing at now, in BPM.
+    int32_t currentTempo() const;
+    bool finished() const { return ended.load(); }
+    // Frames of module audio rendered so far.
+    uint64_t renderedFrames() const { return framesRendered.load(); }
+    // Whether the audio comes from a copy without Zxx cells.
+    bool playsWithoutSyncCommands() const { return audibleIsBlanked; }
+    const SyncCommandTable& syncCommands() const { return *table; }
+
+private:
+    SoundSong(openmpt_module* audible, std::unique_ptr<SyncCommandTable> table, bool blanked);
+    void reportRowIfNew();
+
+    openmpt_module* module;  // the one that plays; ours
+    std::unique_ptr<SyncCommandTable> table;
+    bool audibleIsBlanked;
+    std::atomic<SyncCallback> syncCallback{nullptr};
+    std::atomic<bool> ended{false};
+    std::atomic<uint64_t> framesRendered{0};
+    int32_t lastOrder = -1;
+    int32_t lastRow = -1;
+};

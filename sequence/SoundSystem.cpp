@@ -1,0 +1,212 @@
+#include "sequence/SoundSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "shell/FilePath.h"
+
+namespace {
+
+// No module comes near this; it only keeps a path to an endless device from
+// reading forever.
+constexpr size_t maxModuleBytes = size_t(256) << 20;
+constexpr int defaultMixRate = 44100;
+
+}  // namespace
+
+SoundSystem::~SoundSystem()
+{
+    close();
+}
+
+bool SoundSystem::setOutput(int output)
+{
+    outputKind = output;
+    return true;
+}
+
+bool SoundSystem::setDriver(int driver)
+{
+    driverNumber = driver;
+    return true;
+}
+
+bool SoundSystem::setMixer(int mixer)
+{
+    mixerKind = mixer;
+    return true;
+}
+
+bool SoundSystem::init(int mixRate, int maxChannels, unsigned flags)
+{
+    (void)maxChannels;
+    (void)flags;
+    close();
+    rate = mixRate > 0 ? mixRate : defaultMixRate;
+    deviceOpen = openAudioDevice();
+    if (!deviceOpen)
+        startSilentRenderer();
+    isReady = true;
+    return true;
+}
+
+void SoundSystem::close()
+{
+    {
+        std::lock_guard<std::mutex> guard(renderLock);
+        playingSong = nullptr;
+    }
+    // Neither of these may run under renderLock: both wait for the audio
+    // thread, which may be waiting for that lock.
+    stopSilentRenderer();
+    if (deviceOpen)
+        closeAudioDevice();
+    deviceOpen = false;
+    isReady = false;
+}
+
+SoundSong* SoundSystem::loadSong(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, bytes, maxModuleBytes))
+        return nullptr;
+    std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
+    if (!song)
+        return nullptr;
+    songs.push_back(std::move(song));
+    return songs.back().get();
+}
+
+bool SoundSystem::playSong(SoundSong* song)
+{
+    if (!isReady || !owns(song))
+        return false;
+    std::lock_guard<std::mutex> guard(renderLock);
+    playingSong = song;
+    return true;
+}
+
+bool SoundSystem::setSyncCallback(SoundSong* song, SyncCallback callback)
+{
+    if (!owns(song))
+        return false;
+    song->setSyncCallback(callback);
+    return true;
+}
+
+int SoundSystem::songBpm(SoundSong* song)
+{
+    if (!owns(song))
+        return 0;
+    std::lock_guard<std::mutex> guard(renderLock);
+    return song->currentTempo();
+}
+
+bool SoundSystem::stopSong(SoundSong* song)
+{
+    if (!owns(song))
+        return false;
+    std::lock_guard<std::mutex> guard(renderLock);
+    if (playingSong != song)
+        return false;
+    playingSong = nullptr;
+    return true;
+}
+
+bool SoundSystem::freeSong(SoundSong* song)
+{
+    if (!owns(song))
+        return false;
+    stopSong(song);
+    songs.erase(std::find_if(songs.begin(), songs.end(),
+                             [song](const std::unique_ptr<SoundSong>& s) { return s.get() == song; }));
+    return true;
+}
+
+bool SoundSystem::owns(SoundSong* song) const
+{
+    return song && std::any_of(songs.begin(), songs.end(),
+                               [song](const std::unique_ptr<SoundSong>& s) { return s.get() == song; });
+}
+
+void SoundSystem::fillBuffer(int16_t* out, size_t frames)
+{
+    std::lock_guard<std::mutex> guard(renderLock);
+    if (playingSong)
+        playingSong->render(out, frames, rate);
+    else
+        std::fill(out, out + 2 * frames, int16_t(0));
+}
+
+void SoundSystem::sdlAudioCallback(void* user, uint8_t* stream, int length)
+{
+    auto* system = static_cast<SoundSystem*>(user);
+    system->fillBuffer(reinterpret_cast<int16_t*>(stream), size_t(length) / (2 * sizeof(int16_t)));
+}
+
+bool SoundSystem::openAudioDevice()
+{
+    // Start-up initialises only timer and video; audio is ours to bring up.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        return false;
+    SDL_AudioSpec desired{};
+    desired.freq = rate;
+    desired.format = AUDIO_S16SYS;
+    desired.channels = 2;
+    desired.samples = bufferFrames;
+    desired.callback = &SoundSystem::sdlAudioCallback;
+    desired.userdata = this;
+    // No "obtained" spec: SDL converts to whatever the device wants.
+    if (SDL_OpenAudio(&desired, nullptr) < 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudio(0);
+    return true;
+}
+
+void SoundSystem::closeAudioDevice()
+{
+    SDL_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SoundSystem::startSilentRenderer()
+{
+    silentQuit = false;
+    silentRenderer = std::thread(&SoundSystem::runSilentRenderer, this);
+}
+
+void SoundSystem::stopSilentRenderer()
+{
+    if (!silentRenderer.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(silentLock);
+        silentQuit = true;
+    }
+    silentWake.notify_all();
+    silentRenderer.join();
+}
+
+// Stands in for the audio device: asks for one buffer at a time at the pace
+// a device would, and throws the audio away.
+void SoundSystem::runSilentRenderer()
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<int16_t> scratch(2 * bufferFrames);
+    const Clock::time_point start = Clock::now();
+    uint64_t framesDone = 0;
+    std::unique_lock<std::mutex> lock(silentLock);
+    while (!silentQuit) {
+        lock.unlock();
+        fillBuffer(scratch.data(), bufferFrames);
+        lock.lock();
+        framesDone += bufferFrames;
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(double(framesDone) / rate));
+        silentWake.wait_until(lock, due, [this] { return silentQuit; });
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <initializer_list>
+
+#include "sequence/ScreenOverlay.h"
+
+// A copy of the overlay's four effects, for comparing states in tests.
+struct OverlayEffects {
+    ScreenOverlay::Fade whiteFade;
+    ScreenOverlay::Fade blackFade;
+    ScreenOverlay::Swell whitePulse;
+    ScreenOverlay::Swell blackDip;
+};
+
+inline OverlayEffects effectsOf(const ScreenOverlay& overlay)
+{
+    return {overlay.whiteFade, overlay.blackFade, overlay.whitePulse, overlay.blackDip};
+}
+
+// The effects a cleared overlay has after these triggers, at the clock's now.
+inline OverlayEffects effectsAfter(std::initializer_list<int> triggers)
+{
+    ScreenOverlay overlay;
+    overlay.init();
+    for (int trigger : triggers)
+        overlay.sync(trigger);
+    return effectsOf(overlay);
+}
+
+inline bool sameFade(const ScreenOverlay::Fade& a, const ScreenOverlay::Fade& b)
+{
+    return a.startTime == b.startTime && a.endTime == b.endTime && a.reverse == b.reverse;
+}
+
+inline bool sameSwell(const ScreenOverlay::Swell& a, const ScreenOverlay::Swell& b)
+{
+    return a.startTime == b.startTime && a.endTime == b.endTime;
+}
+
+inline bool sameEffects(const OverlayEffects& a, const OverlayEffects& b)
+{
+    return sameFade(a.whiteFade, b.whiteFade) && sameFade(a.blackFade, b.blackFade) &&
+           sameSwell(a.whitePulse, b.whitePulse) && sameSwell(a.blackDip, b.blackDip);
+}

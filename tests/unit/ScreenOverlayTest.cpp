@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "OverlayState.h"
+#include "sequence/MusicPlayer.h"
+#include "sequence/ScreenOverlay.h"
+#include "shell/FrameClock.h"
+
+namespace {
+
+class ScreenOverlayTriggers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        overlay.init();
+        frameClock = FrameClock{};
+        frameClock.now = 12.5;
+        musicPlayer.tempoUnit = 0.25f;
+    }
+    void TearDown() override { musicPlayer.tempoUnit = 0.0f; }
+    ScreenOverlay overlay;
+};
+
+enum class Slot { WhiteFade, BlackFade, WhitePulse, BlackDip };
+
+struct TriggerCase {
+    int trigger;
+    Slot slot;
+    double seconds;  // with tempoUnit 0.25
+    bool reverse;
+};
+
+std::ostream& operator<<(std::ostream& out, const TriggerCase& c)
+{
+    return out << "trigger " << c.trigger;
+}
+
+class TriggerTable : public ScreenOverlayTriggers,
+                     public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(TriggerTable, StartsItsEffectNowForItsDurationAndTouchesNoOther)
+{
+    const TriggerCase& c = GetParam();
+    OverlayEffects expected = effectsAfter({});
+    switch (c.slot) {
+    case Slot::WhiteFade: expected.whiteFade = {12.5 + c.seconds, 12.5, c.reverse}; break;
+    case Slot::BlackFade: expected.blackFade = {12.5 + c.seconds, 12.5, c.reverse}; break;
+    case Slot::WhitePulse: expected.whitePulse = {12.5, 12.5 + c.seconds}; break;
+    case Slot::BlackDip: expected.blackDip = {12.5, 12.5 + c.seconds}; break;
+    }
+    overlay.sync(c.trigger);
+    EXPECT_TRUE(sameEffects(effectsOf(overlay), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable, ::testing::Values(
+    TriggerCase{0, Slot::WhiteFade, 0.2, false},
+    TriggerCase{1, Slot::WhiteFade, 0.5, true},
+    TriggerCase{2, Slot::BlackFade, 0.5, false},
+    TriggerCase{3, Slot::BlackFade, 1.0, true},
+    TriggerCase{4, Slot::WhitePulse, 0.5, false},
+    TriggerCase{5, Slot::BlackDip, 0.5, false},
+    TriggerCase{6, Slot::WhiteFade, 4.25, true}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) {
+        return "trigger_" + std::to_string(info.param.trigger);
+    });
+
+TEST_F(ScreenOverlayTriggers, IgnoresNumbersWithoutAnEffect)
+{
+    for (int n : {7, 8, 27, 255, -1})
+        overlay.sync(n);
+    EXPECT_TRUE(sameEffects(effectsOf(overlay), effectsAfter({})));
+}
+
+TEST_F(ScreenOverlayTriggers, ALaterTriggerOfTheWhiteFadeReplacesTheRunningOneWithItsDirection)
+{
+    overlay.sync(6);
+    frameClock.now = 13.0;
+    overlay.sync(0);
+    EXPECT_EQ(overlay.whiteFade.startTime, 13.0);
+    EXPECT_DOUBLE_EQ(overlay.whiteFade.endTime, 13.2);
+    EXPECT_FALSE(overlay.whiteFade.reverse);
+}
+
+TEST_F(ScreenOverlayTriggers, InitClearsEveryEffect)
+{
+    for (int n = 0; n < 7; ++n)
+        overlay.sync(n);
+    overlay.init();
+    EXPECT_TRUE(sameEffects(effectsOf(overlay), OverlayEffects{}));
+    EXPECT_EQ(overlay.whiteFade.endTime, 0.0);
+    EXPECT_FALSE(overlay.blackFade.reverse);
+}
+
+}  // namespace
