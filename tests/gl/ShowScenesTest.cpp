@@ -53,7 +53,7 @@ TEST_F(BundledShow, EveryMaterialHasItsPictureAndItsOwnName)
     }
     EXPECT_GE(count, 2);
     EXPECT_TRUE(names.count("clouds"));  // the boxes' and squares' default
-    EXPECT_TRUE(names.count("blue"));    // the boxes' sync 1
+    EXPECT_TRUE(names.count("blue"));    // the boxes' sync 7
 }
 
 std::vector<const Material*> materialsOf(const SceneObject* object)
@@ -114,7 +114,7 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
 
     frameClock.delta = 0.5;
     for (int frame = 0; frame < 3; ++frame) {
-        for (int sync = 0; sync < 3; ++sync)
+        for (int sync = 0; sync < 9; ++sync)
             scene.runSync(sync);
         beginFrame();
         scene.update();
@@ -132,6 +132,7 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BundledScene,
-                         ::testing::Values("boxes.ksc", "skyfog.ksc", "tunnel.ksc"));
+                         ::testing::Values("boxes.ksc", "skyfog.ksc", "orbit.ksc", "tunnel.ksc",
+                                           "flyby.ksc"));
 
 }  // namespace
