@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTOVA_TESTS=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTOVA_TESTS=OFF -DKESTOVA_SANITIZE=OFF
 cmake --build build -j2 --target demo_windowed demo_fullscreen
 
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
