@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/Material.h"
+#include "scene/ScreenSpace.h"
 #include "script/WordList.h"
 
 void ScreenLayer::load(const std::string& argument)
@@ -16,30 +17,13 @@ void ScreenLayer::draw()
 {
     if (!material)
         return;
-    pushIdentityMatrices();
+    pushScreenSpace();
     setLayerState();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     material->apply();
     drawViewportQuad();
     finishLayerState();
-    popMatrices();
-}
-
-void ScreenLayer::pushIdentityMatrices()
-{
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void ScreenLayer::popMatrices()
-{
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenSpace();
 }
 
 // On the near plane, counter-clockwise on screen; t = 0 along the top edge.

@@ -28,7 +28,5 @@ protected:
     virtual void finishLayerState() = 0;
 
 private:
-    static void pushIdentityMatrices();
-    static void popMatrices();
     static void drawViewportQuad();
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "scene/ScreenSpace.h"
 #include "sequence/MusicPlayer.h"
 #include "shell/FrameClock.h"
 
@@ -69,12 +70,7 @@ double fadeAlpha(const ScreenOverlay::Fade& fade, double p)
 
 void beginOverlay()
 {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenSpace();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
@@ -85,9 +81,7 @@ void beginOverlay()
 void endOverlay()
 {
     glDepthMask(GL_TRUE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenSpace();
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }

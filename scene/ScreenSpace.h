@@ -1,0 +1,11 @@
+#pragma once
+
+// Full-screen drawing (screen layers, the overlay): both matrices at identity,
+// so the square from (-1, -1) to (1, 1) covers the whole viewport.
+
+// Pushes and clears the model-view and then the projection matrix; leaves the
+// projection matrix selected.
+void pushScreenSpace();
+// Pops the projection and then the model-view matrix; leaves the model-view
+// matrix selected.
+void popScreenSpace();
