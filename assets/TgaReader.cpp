@@ -13,7 +13,7 @@ namespace {
 //        0    1 identification field length (the field follows the header)
 //        1    1 colour-map type (must be 0: no colour map)
 //        2    1 image type (must be 2: uncompressed true-colour)
-//        3    5 colour-map specification (not used)
+//        3    5 colour-map layout (not used)
 //        8    4 origin x, y              (not used)
 //       12    2 width
 //       14    2 height
