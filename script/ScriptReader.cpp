@@ -137,7 +137,7 @@ const ScriptRead::Keyword ScriptRead::keywords[] = {
 
 void ScriptRead::runLine(const std::string& line)
 {
-    if (line.empty() ? false : line[0] == '\n')
+    if (!line.empty() && line[0] == '\n')
         return;
     words.splitWords(line);
     for (const Keyword& keyword : keywords) {

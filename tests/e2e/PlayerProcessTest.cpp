@@ -203,16 +203,29 @@ std::string waitForRunningShow(const PrivateDisplay& display)
 
 class PlayerProcessTest : public ::testing::Test {
 protected:
+    // Two scenes; the first has a hidden cube in front of the camera that
+    // sync list 0 and 8 show and list 1 hides. F2's scratch script has none.
     void writeShow()
     {
         dir.write("data/globals.ksc",
                   "new scene data\\one.ksc one\n"
                   "new scene data\\two.ksc two\n"
                   "scenes one two\n");
-        dir.write("data/one.ksc", "on load\nnew camera c1\nload first-scene\nend new\n"
-                                  "on sync 0\nselect c1\nposition 1 0 0\n");
+        dir.write("data/materials.ksc",
+                  "white,data\\blue.tga,GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR,1,1,1,1;");
+        dir.write("data/blue.tga", readFile(SHOW_DIR "/data/blue.tga"));
+        dir.write("data/one.ksc", "on load\nnew cube box\nload first-scene\nvisable f\nend new\n"
+                                  "on sync 0\nselect box\nvisable t\n"
+                                  "on sync 1\nselect box\nvisable f\n"
+                                  "on sync 8\nselect box\nvisable t\n");
         dir.write("data/two.ksc", "on load\nnew camera c2\nload second-scene\nend new\n");
         dir.write("tmpscene.ksc", "on load\nnew camera scratch\nload reloaded\nend new\n");
+    }
+    // Whether the middle of the window shows the frame clear colour, once
+    // that has become true or false.
+    bool centreBecomes(const std::string& window, bool clear)
+    {
+        return waitFor([&] { return windowPixel(display, window, 400, 300).near(178, 0, 128) == clear; });
     }
 
     TempDir dir;
@@ -227,12 +240,23 @@ TEST_F(PlayerProcessTest, PlaysTheShowAndAnswersEveryKey)
     const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
 
+    // Keys 1 to 9 run sync lists 0 to 8 of the scene on screen.
+    EXPECT_TRUE(sendKey(display, window, "1"));
+    EXPECT_TRUE(centreBecomes(window, false));
+    EXPECT_TRUE(sendKey(display, window, "2"));
+    EXPECT_TRUE(centreBecomes(window, true));
+    for (const char* key : {"3", "4", "5", "6", "7", "8", "9"})
+        EXPECT_TRUE(sendKey(display, window, key)) << key;
+    EXPECT_TRUE(centreBecomes(window, false));
+
+    // F2 reads the scratch script into that scene: the cube is gone.
     EXPECT_TRUE(sendKey(display, window, "F2"));
     EXPECT_TRUE(waitFor([&] {
         return player.standardOutput().find("reloaded\n") != std::string::npos;
     }));
-    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Return"})
-        EXPECT_TRUE(sendKey(display, window, key)) << key;
+    EXPECT_TRUE(centreBecomes(window, true));
+
+    EXPECT_TRUE(sendKey(display, window, "Return"));
     sendKey(display, window, "Escape");
 
     EXPECT_EQ(player.waitForExit(), 0);
