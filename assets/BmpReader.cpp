@@ -327,10 +327,5 @@ bool decodeBitmap(Texture& texture, ImageFile& file)
 
 bool Texture::readBmp(const std::string& path)
 {
-    ImageFile file(path);
-    if (!file.isOpen() || !decodeBitmap(*this, file)) {
-        pixels.reset();
-        return false;
-    }
-    return true;
+    return decodeImageFile(*this, path, &decodeBitmap);
 }

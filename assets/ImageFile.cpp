@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "assets/Texture.h"
 #include "shell/FilePath.h"
 
 ImageFile::ImageFile(const std::string& path)
@@ -60,4 +61,15 @@ std::unique_ptr<uint8_t[]> allocateUncleared(uint64_t size)
     if (size == 0 || size > SIZE_MAX)
         return nullptr;
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+}
+
+bool decodeImageFile(Texture& texture, const std::string& path,
+                     bool (*decode)(Texture& texture, ImageFile& file))
+{
+    ImageFile file(path);
+    if (!file.isOpen() || !decode(texture, file)) {
+        texture.pixels.reset();
+        return false;
+    }
+    return true;
 }

@@ -42,5 +42,13 @@ private:
     uint64_t readPosition = 0;
 };
 
+class Texture;
+
+// Opens `path` and hands it to `decode`; on any failure the texture is left
+// without pixels and false is returned. Shared by the readers that parse the
+// file themselves.
+bool decodeImageFile(Texture& texture, const std::string& path,
+                     bool (*decode)(Texture& texture, ImageFile& file));
+
 // A buffer that is not cleared on allocation; empty when memory ran out.
 std::unique_ptr<uint8_t[]> allocateUncleared(uint64_t size);

@@ -5,10 +5,10 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "assets/Material.h"
+#include "script/WordList.h"
 #include "shell/FilePath.h"
 
 namespace {
@@ -52,11 +52,6 @@ void matchKeyword(const Keyword (&keywords)[N], const std::string& text, GLenum&
             return;
         }
     }
-}
-
-float number(const std::string& text)
-{
-    return static_cast<float>(std::atof(text.c_str()));
 }
 
 // Reader state for one file. The pending values A and B are shared by the
@@ -113,13 +108,13 @@ private:
             texture.upload();
             break;
         case 6:
-            current->red = number(field);
+            current->red = readNumber(field);
             break;
         case 7:
-            current->green = number(field);
+            current->green = readNumber(field);
             break;
         case 8:
-            current->blue = number(field);
+            current->blue = readNumber(field);
             break;
         default:
             break;
@@ -131,7 +126,7 @@ private:
     // unfilled node at the tail.
     void endRecord()
     {
-        current->alpha = number(field);
+        current->alpha = readNumber(field);
         field.clear();
         position = 0;
         Material* added = new Material;

@@ -69,10 +69,5 @@ bool decodeTarga(Texture& texture, ImageFile& file)
 
 bool Texture::readTga(const std::string& path)
 {
-    ImageFile file(path);
-    if (!file.isOpen() || !decodeTarga(*this, file)) {
-        pixels.reset();
-        return false;
-    }
-    return true;
+    return decodeImageFile(*this, path, &decodeTarga);
 }

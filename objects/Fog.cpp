@@ -2,18 +2,11 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
-
 #include "script/WordList.h"
 
 namespace {
 
 constexpr int32_t settingFieldCount = 8;
-
-float number(const std::string& text)
-{
-    return static_cast<float>(std::atof(text.c_str()));
-}
 
 }  // namespace
 
@@ -38,10 +31,10 @@ void Fog::load(const std::string& argument)
     if (fields.wordAt(0) == "start")
         fogOn = 1;
     for (int i = 0; i < 4; ++i)
-        fogColor[i] = number(fields.wordAt(1 + i));
-    fogDensity = number(fields.wordAt(5));
-    fogStart = number(fields.wordAt(6));
-    fogEnd = number(fields.wordAt(7));
+        fogColor[i] = readNumber(fields.wordAt(1 + i));
+    fogDensity = readNumber(fields.wordAt(5));
+    fogStart = readNumber(fields.wordAt(6));
+    fogEnd = readNumber(fields.wordAt(7));
 }
 
 void Fog::draw()

@@ -16,11 +16,6 @@ namespace {
 // One read takes at most this many characters of a line (a 256-byte buffer).
 constexpr size_t maxScriptLineChars = 254;
 
-float number(const std::string& word)
-{
-    return static_cast<float>(std::atof(word.c_str()));
-}
-
 // "on sync N": an integer read like atoi; a number that does not fit in an
 // int reads as -1, which names no list.
 long syncNumber(const std::string& word)
@@ -165,7 +160,7 @@ void ScriptRead::appendValues(ActionOp opcode)
 {
     SceneAction made = action(opcode);
     for (int i = 0; i < 3; ++i)
-        made.values[i] = number(word(i + 1));
+        made.values[i] = readNumber(word(i + 1));
     append(std::move(made));
 }
 
@@ -182,7 +177,7 @@ void ScriptRead::appendOwnedVector(ActionOp opcode)
 {
     SceneAction made = action(opcode);
     made.ownedVector = std::make_unique<Vector3>(
-        Vector3{number(word(1)), number(word(2)), number(word(3))});
+        Vector3{readNumber(word(1)), readNumber(word(2)), readNumber(word(3))});
     made.vectorRef = made.ownedVector.get();
     append(std::move(made));
 }

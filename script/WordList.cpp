@@ -1,5 +1,7 @@
 #include "script/WordList.h"
 
+#include <cstdlib>
+
 namespace {
 
 bool isSeparator(char c)
@@ -87,4 +89,9 @@ std::string trimCopy(const std::string& text)
     while (end > begin && (str[end - 1] == '\n' || str[end - 1] == ' '))
         --end;
     return str.substr(begin, end - begin);
+}
+
+float readNumber(const std::string& text)
+{
+    return static_cast<float>(std::atof(text.c_str()));
 }

@@ -28,6 +28,11 @@ private:
     std::vector<std::string> words;
 };
 
+// A number written in a script or data file, read like atof (leading blanks,
+// sign, digits, fraction, exponent; anything else ends it) into a 32-bit
+// float; a text that does not start like a number reads as 0.
+float readNumber(const std::string& text);
+
 // `text` without leading tabs, line feeds and spaces and without trailing line
 // feeds and spaces (a trailing tab or carriage return stays).
 std::string trimCopy(const std::string& text);
