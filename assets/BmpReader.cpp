@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "assets/ByteReader.h"
 #include "assets/ImageFile.h"
 #include "assets/Texture.h"
+#include "base/ByteReader.h"
 
 namespace {
 

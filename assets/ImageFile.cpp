@@ -3,7 +3,7 @@
 #include <new>
 
 #include "assets/Texture.h"
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
 
 ImageFile::ImageFile(const std::string& path)
 {

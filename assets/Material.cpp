@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+Material materialLibrary;
+
 Material::~Material()
 {
     // Frees the followers one by one: a long file must not turn into deep

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "assets/Material.h"
-#include "script/WordList.h"
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
+#include "base/WordList.h"
 
 namespace {
 

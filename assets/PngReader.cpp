@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "assets/Texture.h"
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // Rows stay in file order (bottom row first for the usual lower-left origin).
 #include <memory>
 
-#include "assets/ByteReader.h"
 #include "assets/ImageFile.h"
 #include "assets/Texture.h"
+#include "base/ByteReader.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "sequence/SoundSong.h"
+#include "audio/SoundSong.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Scene scripts of any bytes: read, run every list, update the tree.
 #include "FuzzInput.h"
+#include "base/FrameClock.h"
 #include "script/Scene.h"
-#include "shell/FrameClock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scene.loadScript(writeFuzzInput(data, size, "scene.ksc"));
     for (int n = 0; n < Scene::syncListCount; ++n)
         scene.runSync(n);
-    frameClock.delta = 0.02;
-    scene.update();
+    FrameClock clock;
+    clock.delta = 0.02;
+    scene.update(clock);
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "script/WordList.h"
+#include "base/WordList.h"
 
 namespace {
 

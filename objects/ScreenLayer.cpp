@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 
 #include "assets/Material.h"
+#include "base/WordList.h"
 #include "scene/ScreenSpace.h"
-#include "script/WordList.h"
 
 void ScreenLayer::load(const std::string& argument)
 {

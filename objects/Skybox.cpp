@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 
 #include "assets/Material.h"
+#include "base/WordList.h"
 #include "objects/BoxFaces.h"
 #include "scene/Camera.h"
-#include "script/WordList.h"
 
 void Skybox::init()
 {
@@ -13,7 +13,7 @@ void Skybox::init()
     topMaterial = findMaterial("clouds");
 }
 
-void Skybox::update()
+void Skybox::update(const FrameClock&)
 {
     if (activeCamera)
         position = activeCamera->position;

@@ -13,7 +13,7 @@ public:
     // Both materials "clouds".
     void init() override;
     // Follows the active camera's position.
-    void update() override;
+    void update(const FrameClock& clock) override;
     // Fields: wall material, then optionally the top material.
     void load(const std::string& argument) override;
     // Walls with `material`, then the top with `topMaterial`; no floor.

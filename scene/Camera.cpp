@@ -2,12 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "shell/FrameClock.h"
-
-void Camera::applyTransform()
+void Camera::applyTransform(const FrameClock& clock)
 {
     if (rotating)
-        advanceRotation(rotation, rotateSpeed, frameClock.delta);
+        advanceRotation(rotation, rotateSpeed, clock.delta);
     glRotatef(-rotation.z, 0.0f, 0.0f, 1.0f);
     glRotatef(-rotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(-rotation.y, 0.0f, 1.0f, 0.0f);

@@ -10,7 +10,7 @@ public:
 
     // Advances the spin like any object, then applies the inverse pose:
     // roll, pitch, yaw reversed, then the translation to the eye point.
-    void applyTransform() override;
+    void applyTransform(const FrameClock& clock) override;
 };
 
 // Root camera of the scene activated last; the fallback of every name lookup.

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/FrameClock.h"
 
 namespace {
 
@@ -135,9 +134,9 @@ void SceneObject::stepScale(double delta)
     clampScaleAxis(scale->z, minScale.z, maxScale.z, scaleSpeed.z);
 }
 
-void SceneObject::updateTree()
+void SceneObject::updateTree(const FrameClock& clock)
 {
-    const double delta = frameClock.delta;
+    const double delta = clock.delta;
     // Pre-order walk: each object, then its children, then its next sibling.
     // `resume` holds the objects whose next sibling is still to be visited.
     std::vector<SceneObject*>& resume = walkStack();
@@ -150,7 +149,7 @@ void SceneObject::updateTree()
         if (object->scale && (speed.x != 0.0f || speed.y != 0.0f || speed.z != 0.0f))
             object->stepScale(delta);
         if (object->enabled)
-            object->update();
+            object->update(clock);
 
         if (object->firstChild) {
             resume.push_back(object);
@@ -165,19 +164,19 @@ void SceneObject::updateTree()
     }
 }
 
-void SceneObject::drawSelf()
+void SceneObject::drawSelf(const FrameClock& clock)
 {
     glPushMatrix();
     if (lookAt)
         faceTarget();
-    applyTransform();
+    applyTransform(clock);
     if (scale)
         glScalef(scale->x, scale->y, scale->z);
     if (visible)
         draw();
 }
 
-void SceneObject::drawTree()
+void SceneObject::drawTree(const FrameClock& clock)
 {
     // Each object's matrix stays pushed while its children are drawn and is
     // popped when the walk leaves the object.
@@ -185,7 +184,7 @@ void SceneObject::drawTree()
     const size_t base = open.size();
     SceneObject* object = this;
     while (object) {
-        object->drawSelf();
+        object->drawSelf(clock);
         if (object->firstChild) {
             open.push_back(object);
             object = object->firstChild;
@@ -214,11 +213,11 @@ void advanceRotation(Vector3& rotation, const Vector3& rotateSpeed, double delta
     unfoldAngle(rotation.z);
 }
 
-void SceneObject::applyTransform()
+void SceneObject::applyTransform(const FrameClock& clock)
 {
     glTranslatef(position.x, position.y, position.z);
     if (rotating)
-        advanceRotation(rotation, rotateSpeed, frameClock.delta);
+        advanceRotation(rotation, rotateSpeed, clock.delta);
     glRotatef(rotation.z, 0.0f, 0.0f, 1.0f);
     glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(rotation.x, 1.0f, 0.0f, 0.0f);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/FrameClock.h"
 #include "scene/CurvePath.h"
 #include "scene/Vector3.h"
 
@@ -25,12 +26,13 @@ public:
     // line reaches it: type defaults go here so scripts can override them.
     virtual void init() {}
     // Called by the draw traversal: moves the matrix into the object's frame.
-    // The base translates, advances the spin and rotates z, y, x.
-    virtual void applyTransform();
+    // The base translates, advances the spin by the frame's delta and rotates
+    // z, y, x.
+    virtual void applyTransform(const FrameClock& clock);
     // Called by the draw traversal while `visible`, inside the object's frame.
     virtual void draw() {}
     // Called by the update traversal while `enabled`, once per frame.
-    virtual void update() {}
+    virtual void update(const FrameClock& clock) { (void)clock; }
     // Called by the script reader for each "load" line, with the word after it.
     virtual void load(const std::string& argument) { (void)argument; }
     // Called by the "sync" action with its truncated number.
@@ -43,10 +45,11 @@ public:
     // First object named `text` among this one, its later siblings and all
     // their descendants (siblings before children); nullptr on a miss.
     SceneObject* findByName(const std::string& text);
-    // Update traversal of this object, its later siblings and descendants.
-    void updateTree();
+    // Update traversal of this object, its later siblings and descendants,
+    // for the frame `clock` describes.
+    void updateTree(const FrameClock& clock);
     // Draw traversal of the same set; children inherit the parent's matrix.
-    void drawTree();
+    void drawTree(const FrameClock& clock);
     // The object this one hangs below, or nullptr for a root or loose object.
     SceneObject* parent() const { return parentLink; }
     // Destroys every child (with its subtree); the object itself stays.
@@ -80,7 +83,7 @@ public:
 private:
     void stepCurve(double delta);
     void stepScale(double delta);
-    void drawSelf();
+    void drawSelf(const FrameClock& clock);
 
     SceneObject* parentLink = nullptr;  // kept so linking and "end new" need no walk
     SceneObject* lastChild = nullptr;   // kept so appending a child needs no walk

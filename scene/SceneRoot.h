@@ -20,8 +20,8 @@ public:
     // Keeps an object that belongs to no tree: never updated or drawn.
     void keepLoose(SceneObject* object);
     void activate() { activeCamera = rootCamera; }
-    void update() { rootCamera->updateTree(); }
-    void draw() { rootCamera->drawTree(); }
+    void update(const FrameClock& clock) { rootCamera->updateTree(clock); }
+    void draw(const FrameClock& clock) { rootCamera->drawTree(clock); }
     // Object named `name` in the tree, camera first; activeCamera on a miss.
     SceneObject* findObject(const std::string& name);
     // Destroys every object but the root camera, which keeps all its state.

@@ -68,6 +68,11 @@ void ActionList::runActions() const
 
 Scene::~Scene()
 {
+    destroyFollowingScenes();
+}
+
+void Scene::destroyFollowingScenes()
+{
     // Free the rest of the list in a loop: a globals file may declare
     // thousands of scenes.
     Scene* rest = next;

@@ -79,8 +79,8 @@ public:
     void runSync(int n);
     // Makes this scene's root camera the active camera.
     void activate() { root.activate(); }
-    void update() { root.update(); }
-    void draw() { root.draw(); }
+    void update(const FrameClock& clock) { root.update(clock); }
+    void draw(const FrameClock& clock) { root.draw(clock); }
     void setName(const std::string& text) { name = text; }
     // Reads a scene script into this scene and runs its "on load" list.
     // Always returns 0; an unreadable file leaves the scene as it was.
@@ -91,6 +91,8 @@ public:
     void appendScene(Scene* scene);
     // On the head: the first scene named `text`, or the head itself.
     Scene* findScene(const std::string& text);
+    // Destroys every scene after this one in the list.
+    void destroyFollowingScenes();
 
     ActionList onLoad;
     std::array<ActionList, syncListCount> onSync;

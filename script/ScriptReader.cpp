@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/LineReader.h"
+#include "base/WordList.h"
 #include "scene/CurvePath.h"
-#include "script/LineReader.h"
 #include "script/ObjectFactory.h"
 #include "script/Scene.h"
-#include "script/WordList.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ Truth loopingWord(const std::string& word)
 // State of one read of one file; nothing of it survives the read.
 class ScriptRead {
 public:
-    explicit ScriptRead(Scene& scene) : scene(scene) {}
+    explicit ScriptRead(Scene& target) : scene(target) {}
     void runLine(const std::string& line);
 
 private:

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "script/LineReader.h"
-#include "script/WordList.h"
+#include "base/LineReader.h"
+#include "base/WordList.h"
 #include "sequence/MusicPlayer.h"
-#include "shell/Player.h"
+#include "sequence/ScreenOverlay.h"
 
 namespace {
 
@@ -19,13 +19,21 @@ void echoLine(const std::string& line)
     std::printf("\"%s\"\n", trimCopy(line).c_str());
 }
 
+// Overlay trigger for a sync value, or -1 for none.
+int overlayTrigger(uint8_t value)
+{
+    if (value >= 1 && value <= 6)
+        return value - 1;
+    if (value == 27)
+        return 0;
+    if (value == 255)
+        return 6;
+    return -1;
+}
+
 }  // namespace
 
-DemoSequence::~DemoSequence()
-{
-    musicPlayer.release();
-    // headScene's destruction then frees every scene of the list.
-}
+DemoSequence demoSequence;
 
 // Handles one globals line; false when an over-long "scenes" line ends the read.
 bool DemoSequence::readGlobalsLine(const std::string& line)
@@ -77,27 +85,58 @@ int DemoSequence::loadGlobals(const std::string& path)
     if (current)
         current->activate();
     musicPlayer.play();
+    screenOverlay.tempoUnit = musicPlayer.tempoUnit;
     return 0;
 }
 
-void DemoSequence::frameStep()
+bool DemoSequence::frameStep(const FrameClock& clock)
 {
     if (advanceRequested) {
+        advanceRequested = false;
         // With no current scene (an empty order) there is nothing to move to,
         // so an advance ends the show like one past the last scene.
         const bool atEnd = !current || orderIndex + 1 >= orderSlots || !order[orderIndex + 1];
-        if (atEnd) {
-            quitRequested = true;
-        } else {
-            ++orderIndex;
-            current = order[orderIndex];
-            current->activate();
-        }
-        advanceRequested = false;
-        return;
+        if (atEnd)
+            return false;
+        ++orderIndex;
+        current = order[orderIndex];
+        current->activate();
+        return true;
     }
     if (current) {
-        current->update();
-        current->draw();
+        current->update(clock);
+        current->draw(clock);
     }
+    return true;
+}
+
+void DemoSequence::handleSyncValue(uint8_t value)
+{
+    if (value == 0)
+        requestAdvance();
+    const int trigger = overlayTrigger(value);
+    if (trigger >= 0)
+        screenOverlay.sync(trigger);
+    if (current)
+        current->runSync(value);
+}
+
+void DemoSequence::handleQueuedSyncValues(MusicPlayer& music)
+{
+    syncValues.clear();
+    music.takeSyncValues(syncValues);
+    for (uint8_t value : syncValues)
+        handleSyncValue(value);
+}
+
+void DemoSequence::clearScenes()
+{
+    order.fill(nullptr);
+    current = nullptr;
+    orderIndex = 0;
+    advanceRequested = false;
+    headScene.destroyFollowingScenes();
+    // Nothing may keep pointing into the destroyed trees.
+    headScene.activate();
+    actionTarget = nullptr;
 }

@@ -3,10 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/FrameClock.h"
 #include "script/Scene.h"
 
-// The sequencer: reads the globals file, owns every scene, and each frame
+class MusicPlayer;
+
+// The sequencer: reads the globals file, owns every scene, turns sync values
+// into scene changes, overlay triggers and "on sync" lists, and each frame
 // either moves to the next scene of the order or updates and draws the
 // current one.
 class DemoSequence {
@@ -14,18 +19,29 @@ public:
     static constexpr int orderSlots = 256;  // 255 scenes and the end marker
 
     DemoSequence() = default;
-    ~DemoSequence();
     DemoSequence(const DemoSequence&) = delete;
     DemoSequence& operator=(const DemoSequence&) = delete;
 
     // Reads the globals file, loading every declared scene, then makes the
-    // first scene of the order current and starts the music. Returns 0, or 1
-    // when a "scenes" line with more than 255 names stopped it.
+    // first scene of the order current, starts the music and gives the
+    // overlay its tempo. Returns 0, or 1 when a "scenes" line with more than
+    // 255 names stopped it.
     int loadGlobals(const std::string& path);
     // Asks for a move to the next scene at the next frame step.
     void requestAdvance() { advanceRequested = true; }
-    // Once per frame: switch scenes (drawing nothing), or update and draw.
-    void frameStep();
+    // Once per frame: switch scenes (drawing nothing), or update and draw the
+    // current scene for the frame `clock` describes. False once an advance
+    // went past the last scene of the order: the show has ended.
+    [[nodiscard]] bool frameStep(const FrameClock& clock);
+
+    // The work of one sync value on the main thread: scene advance (value 0),
+    // overlay trigger, and the current scene's "on sync" list.
+    void handleSyncValue(uint8_t value);
+    // Handles every value `music` queued since the last call, in arrival order.
+    void handleQueuedSyncValues(MusicPlayer& music);
+    // Destroys every declared scene and empties the order; the unnamed head
+    // scene stays, and becomes the active one.
+    void clearScenes();
 
     Scene* current = nullptr;                // the scene shown now, or none
     std::array<Scene*, orderSlots> order{};  // scene order, ended by a null slot
@@ -35,6 +51,8 @@ public:
 
 private:
     bool readGlobalsLine(const std::string& line);
+
+    std::vector<uint8_t> syncValues;  // reused so a frame allocates nothing
 };
 
 extern DemoSequence demoSequence;

@@ -1,8 +1,5 @@
 #include "sequence/MusicPlayer.h"
 
-#include "sequence/DemoSequence.h"
-#include "sequence/ScreenOverlay.h"
-
 namespace {
 
 // A tempo in BPM to the overlay's duration unit, BPM / 480, in single precision.
@@ -59,6 +56,7 @@ void MusicPlayer::release()
     }
     if (soundReady)
         sound.close();
+    soundReady = songLoaded = playing = false;
 }
 
 void MusicPlayer::onZxx(SoundSong* playingSong, int parameter)
@@ -80,38 +78,4 @@ void MusicPlayer::takeSyncValues(std::vector<uint8_t>& values)
     pending.clear();
 }
 
-namespace {
-
-// Overlay trigger for a sync value, or -1 for none.
-int overlayTrigger(uint8_t value)
-{
-    if (value >= 1 && value <= 6)
-        return value - 1;
-    if (value == 27)
-        return 0;
-    if (value == 255)
-        return 6;
-    return -1;
-}
-
-}  // namespace
-
-void handleSyncValue(uint8_t value)
-{
-    if (value == 0)
-        demoSequence.requestAdvance();
-    const int trigger = overlayTrigger(value);
-    if (trigger >= 0)
-        screenOverlay.sync(trigger);
-    if (demoSequence.current)
-        demoSequence.current->runSync(value);
-}
-
-void handlePendingSyncValues()
-{
-    static std::vector<uint8_t> values;  // reused so a frame allocates nothing
-    values.clear();
-    musicPlayer.takeSyncValues(values);
-    for (uint8_t value : values)
-        handleSyncValue(value);
-}
+MusicPlayer musicPlayer;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sequence/SoundSystem.h"
+#include "audio/SoundSystem.h"
 
 // Plays the show's module and turns its Zxx effect commands into sync values.
 // The sound layer calls onZxx on its own thread; the values wait in a locked
@@ -13,6 +13,13 @@
 // step.
 class MusicPlayer {
 public:
+    MusicPlayer() = default;
+    // Releases whatever is still loaded, so the audio thread is stopped before
+    // the queue it writes to goes away.
+    ~MusicPlayer() { release(); }
+    MusicPlayer(const MusicPlayer&) = delete;
+    MusicPlayer& operator=(const MusicPlayer&) = delete;
+
     // "music on" (driver 1) / "music off" (driver 0): (re)starts the sound system.
     void init(int driverNumber);
     // "music file": loads the module, once the sound system is ready.
@@ -21,7 +28,8 @@ public:
     void play();
     // Shutdown: stops playback if it was started.
     void stop();
-    // Process exit: frees the module and closes the sound system.
+    // Shutdown: frees the module and closes the sound system; once it returns
+    // no sync value arrives any more.
     void release();
 
     // The sync callback, on the sound system's audio thread: queues the
@@ -46,9 +54,3 @@ private:
 };
 
 extern MusicPlayer musicPlayer;
-
-// The work of one sync value on the main thread: overlay trigger, scene
-// advance (value 0) and the current scene's "on sync" list.
-void handleSyncValue(uint8_t value);
-// Handles every value queued since the last call, in arrival order.
-void handlePendingSyncValues();

@@ -4,9 +4,8 @@
 
 #include <cmath>
 
+#include "base/FrameClock.h"
 #include "scene/ScreenSpace.h"
-#include "sequence/MusicPlayer.h"
-#include "shell/FrameClock.h"
 
 namespace {
 
@@ -98,7 +97,7 @@ void ScreenOverlay::init()
 
 void ScreenOverlay::sync(int32_t n)
 {
-    const double unit = musicPlayer.tempoUnit;
+    const double unit = tempoUnit;
     switch (n) {
     case 0: start(whiteFade, flashSeconds, false); break;
     case 1: start(whiteFade, 2.0 * unit, true); break;
@@ -125,3 +124,5 @@ void ScreenOverlay::draw()
         drawBlack(1.0 - std::sin(pi * p));
     endOverlay();
 }
+
+ScreenOverlay screenOverlay;

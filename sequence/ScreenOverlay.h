@@ -35,6 +35,9 @@ public:
     Fade blackFade;
     Swell whitePulse;
     Swell blackDip;
+    // Length unit of the tempo-based effects: the playing module's BPM / 480,
+    // given when the music starts; 0 while no music has set it.
+    float tempoUnit = 0.0f;
 };
 
 extern ScreenOverlay screenOverlay;

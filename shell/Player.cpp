@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "assets/Material.h"
+#include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
-#include "shell/FrameClock.h"
 
 SDL_Surface* screenSurface = nullptr;
 bool quitRequested = false;
@@ -116,8 +116,9 @@ void drawFrame()
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
-    handlePendingSyncValues();
-    demoSequence.frameStep();
+    demoSequence.handleQueuedSyncValues(musicPlayer);
+    if (!demoSequence.frameStep(frameClock))
+        quitRequested = true;
     screenOverlay.draw();
     frameClock.tick();
 }
@@ -139,6 +140,15 @@ void shutDown()
     SDL_Quit();
 }
 
+void releaseShow()
+{
+    // Once the sound system is closed no sync value can arrive any more.
+    musicPlayer.release();
+    // Scene objects point into the material library: the scenes go first.
+    demoSequence.clearScenes();
+    materialLibrary.clear();
+}
+
 int runPlayer(Uint32 videoFlags)
 {
     // The echo is how authors follow what their scripts load: pass each line
@@ -152,5 +162,6 @@ int runPlayer(Uint32 videoFlags)
     while (!quitRequested)
         runFrame();
     shutDown();
+    releaseShow();
     return 0;
 }

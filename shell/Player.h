@@ -34,6 +34,10 @@ void drawFrame();
 void runFrame();
 // One black frame, music stopped, SDL shut down.
 void shutDown();
+// The end of the run, in the order the show's parts refer to each other: the
+// music released and the sound system closed, then every scene destroyed,
+// then the material library emptied.
+void releaseShow();
 
 // The whole program: start-up, frame loop until a quit, shutdown. Returns the
 // exit status.

@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev libopenmpt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps imagemagick python3
 )
 

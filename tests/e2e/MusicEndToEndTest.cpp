@@ -55,8 +55,8 @@ TEST_P(MusicEndToEnd, AZ00FromTheModuleEndsAShowWithoutScenes)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, MusicEndToEnd,
                          ::testing::Values(DriverCase{"dummy"}, DriverCase{"no-such-driver"}),
-                         [](const ::testing::TestParamInfo<DriverCase>& info) {
-                             return info.index == 0 ? std::string("with_device")
+                         [](const ::testing::TestParamInfo<DriverCase>& tested) {
+                             return tested.index == 0 ? std::string("with_device")
                                                     : std::string("without_device");
                          });
 

@@ -105,8 +105,8 @@ class PlayerProcess {
 public:
     // The player is pointed at the display and at SDL's X11 video driver
     // (instead of a text-mode fallback).
-    PlayerProcess(const std::string& folder, const std::string& display)
-        : folder(folder)
+    PlayerProcess(const std::string& showFolder, const std::string& display)
+        : folder(showFolder)
     {
         pid = fork();
         if (pid == 0) {

@@ -88,8 +88,8 @@ protected:
     void drawFrame()
     {
         beginFrame();
-        root.update();
-        root.draw();
+        root.update(clock);
+        root.draw(clock);
     }
 
     SceneRoot root;
@@ -229,14 +229,14 @@ TEST_P(BoxFromInside, OnlyTheInvertedCubeShowsItsInnerFaces)
     drawFrame();
 
     for (const auto& spot : {std::array<int, 2>{400, 300}, {20, 20}, {780, 580}}) {
-        const int blue = GetParam().visibleFromInside ? 255 : 0;
-        EXPECT_TRUE(ColourNear(pixelAt(spot[0], spot[1]), 0, 0, blue));
+        const int blueSeen = GetParam().visibleFromInside ? 255 : 0;
+        EXPECT_TRUE(ColourNear(pixelAt(spot[0], spot[1]), 0, 0, blueSeen));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxFromInside, ::testing::Values(
     InsideCase{"inverted", true, true}, InsideCase{"outward", false, false}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 struct SquareCase {
     float turnDegrees;
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Views, SkyboxView, ::testing::Values(
     SkyCase{"top_above", true, 90.0f, {255, 255, 0, 255}},
     SkyCase{"no_floor", true, -90.0f, {0, 0, 0, 255}},
     SkyCase{"left_behind", false, 0.0f, {0, 0, 0, 255}}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 TEST_F(ObjectDraw, FogColoursLaterObjectsAndTheNextFramesClear)
 {
@@ -394,8 +394,8 @@ TEST_F(ObjectDraw, SceneScriptBuildsTheObjectsByKeyword)
         scene.loadScript("scene.ksc");
         EXPECT_EQ(echo.finish(), "sky\nsky\n");
         beginFrame();
-        scene.update();
-        scene.draw();
+        scene.update(clock);
+        scene.draw(clock);
         // An image that failed to load draws untextured in the material's colour.
         EXPECT_TRUE(ColourNear(pixelAt(400, 300), 0, 128, 255, 2));
         EXPECT_TRUE(ColourNear(pixelAt(10, 10), 0, 0, 255));

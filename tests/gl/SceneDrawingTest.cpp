@@ -1,7 +1,7 @@
 #include <GL/gl.h>
 
+#include "base/FrameClock.h"
 #include "scene/SceneRoot.h"
-#include "shell/FrameClock.h"
 #include "support/GlWindow.h"
 #include "support/TestObjects.h"
 
@@ -22,8 +22,8 @@ protected:
     void drawScene()
     {
         beginFrame();
-        root.update();
-        root.draw();
+        root.update(clock);
+        root.draw(clock);
     }
     GLint modelviewDepth()
     {
@@ -93,7 +93,7 @@ TEST_F(SceneDrawingTest, RotatingObjectsAdvanceOncePerDrawnFrame)
     quad->rotateSpeed = {0, 20, 0};
     quad->rotation = {0, 350, 0};
     quad->visible = false;  // spinning continues while hidden
-    frameClock.delta = 1.0;
+    clock.delta = 1.0;
     drawScene();
     EXPECT_FLOAT_EQ(quad->rotation.y, 10.0f);
 }

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
+#include "base/FrameClock.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
-#include "shell/FrameClock.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 
@@ -45,12 +45,12 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        musicPlayer.tempoUnit = 0.25f;
+        overlay.tempoUnit = 0.25f;
         overlay.init();
     }
     void TearDown() override
     {
-        musicPlayer.tempoUnit = 0.0f;
+        overlay.tempoUnit = 0.0f;
         setFixedGlState();  // the overlay leaves blending off, as the frame loop expects
     }
 
@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Curves, OverlayFrames, ::testing::Values(
     FrameCase{5, 1.0 / 6.0, scale(picture, 0.5)},
     FrameCase{5, 0.0, picture},
     FrameCase{6, 0.0, white}),
-    [](const ::testing::TestParamInfo<FrameCase>& info) {
-        return "trigger_" + std::to_string(info.param.trigger) + "_at_p_" +
-               std::to_string(int(std::lround(info.param.p * 1000))) + "_thousandths";
+    [](const ::testing::TestParamInfo<FrameCase>& tested) {
+        return "trigger_" + std::to_string(tested.param.trigger) + "_at_p_" +
+               std::to_string(int(std::lround(tested.param.p * 1000))) + "_thousandths";
     });
 
 TEST_F(OverlayGl, CompositesAllFourEffectsInTheirFixedOrder)
@@ -159,7 +159,7 @@ TEST_F(OverlayGl, RestoresMatricesAndLeavesTheStateTheFrameLoopExpects)
 // show nothing, not even on their trigger frame.
 TEST_F(OverlayGl, TempoEffectsShowNothingWhileNoMusicSetTheTempo)
 {
-    musicPlayer.tempoUnit = 0.0f;
+    overlay.tempoUnit = 0.0f;
     for (int trigger : {1, 2, 3, 4, 5, 6}) {
         frameClock.now = 2.0;
         overlay.init();

@@ -1,5 +1,5 @@
+#include "base/FrameClock.h"
 #include "script/Scene.h"
-#include "shell/FrameClock.h"
 #include "support/GlWindow.h"
 #include "support/SceneScripts.h"
 #include "support/TestObjects.h"
@@ -16,15 +16,15 @@ protected:
         GlTest::SetUp();
         head.appendScene(other);
         head.appendScene(reloaded);  // activated last, as the current scene is
-        frameClock.delta = 0.01;
+        clock.delta = 0.01;
     }
     void TearDown() override { actionTarget = nullptr; }
     void drawBoth()
     {
         for (Scene* scene : {other, reloaded}) {
             beginFrame();
-            scene->update();
-            scene->draw();
+            scene->update(clock);
+            scene->draw(clock);
         }
     }
 

@@ -15,15 +15,10 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        quitRequested = false;
         for (const char* name : {"a", "b", "c"})
             show.script(std::string(name) + ".ksc", "on load\nselect Camera\nposition 0 0 10\n");
     }
-    void TearDown() override
-    {
-        quitRequested = false;
-        actionTarget = nullptr;
-    }
+    void TearDown() override { actionTarget = nullptr; }
     void load(const std::string& order)
     {
         show.loadGlobals(sequence, "new scene a.ksc a\nnew scene b.ksc b\nnew scene c.ksc c\n"
@@ -38,12 +33,13 @@ protected:
     Pixel stepAndLook()
     {
         beginFrame();
-        sequence.frameStep();
+        showEnded = !sequence.frameStep(clock);
         return pixelAt(400, 300);
     }
 
     ShowFolder show;
     DemoSequence sequence;
+    bool showEnded = false;  // what the latest frame step reported
     ColourQuad* quads[3] = {};
 };
 
@@ -58,12 +54,12 @@ TEST_F(SequenceFrameTest, AdvancingSwitchesOnAFrameThatDrawsNoScene)
     EXPECT_EQ(sequence.current, sequence.headScene.next);
     EXPECT_EQ(quads[0]->updates, 0);
     EXPECT_TRUE(ColourNear(stepAndLook(), 255, 0, 0));
-    EXPECT_FALSE(quitRequested);
+    EXPECT_FALSE(showEnded);
 
     // An advance at the last scene ends the show; the scene stays current.
     sequence.requestAdvance();
     stepAndLook();
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(showEnded);
     EXPECT_EQ(sequence.current, sequence.headScene.next);
 }
 
@@ -91,7 +87,7 @@ TEST_F(SequenceFrameTest, WithoutAnOrderNothingIsDrawnAndAnAdvanceQuits)
     EXPECT_TRUE(ColourNear(stepAndLook(), 179, 0, 128));
     sequence.requestAdvance();
     stepAndLook();
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(showEnded);
 }
 
 // The frame loop with the global sequence: keys go through the event filter.

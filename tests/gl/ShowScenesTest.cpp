@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "assets/Material.h"
+#include "base/FrameClock.h"
+#include "base/WordList.h"
 #include "objects/BoxObject.h"
 #include "objects/ScreenLayer.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
 #include "script/Scene.h"
-#include "script/WordList.h"
-#include "shell/FrameClock.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 #include "support/TestFiles.h"
@@ -112,13 +112,13 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
     });
     EXPECT_GE(objects, 4);
 
-    frameClock.delta = 0.5;
+    clock.delta = 0.5;
     for (int frame = 0; frame < 3; ++frame) {
         for (int sync = 0; sync < 9; ++sync)
             scene.runSync(sync);
         beginFrame();
-        scene.update();
-        scene.draw();
+        scene.update(clock);
+        scene.draw(clock);
     }
     // Something was drawn: the picture is not one flat colour.
     std::set<uint32_t> colours;

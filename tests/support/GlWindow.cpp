@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <cstdlib>
 
-#include "shell/FrameClock.h"
+#include "base/FrameClock.h"
 #include "shell/Player.h"
 
 void GlTest::SetUpTestSuite()
@@ -19,6 +19,7 @@ void GlTest::SetUpTestSuite()
 void GlTest::SetUp()
 {
     frameClock = FrameClock{};
+    clock = FrameClock{};
     beginFrame();
 }
 

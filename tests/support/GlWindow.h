@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/FrameClock.h"
+
 // An RGBA pixel read back from the frame buffer.
 struct Pixel {
     uint8_t r, g, b, a;
@@ -22,6 +24,8 @@ protected:
     // Pixel at window coordinates (x right, y down from the top edge), read
     // from the back buffer, which is where the frame was drawn.
     Pixel pixelAt(int x, int y);
+
+    FrameClock clock;  // the frame the test's traversals step and draw
 };
 
 // Component within `tolerance` of `expected` (0 to 255).

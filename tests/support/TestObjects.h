@@ -6,9 +6,9 @@
 // the traversals that reach it.
 class ColourQuad : public SceneObject {
 public:
-    ColourQuad(float r, float g, float b) : r(r), g(g), b(b) {}
+    ColourQuad(float red, float green, float blue) : r(red), g(green), b(blue) {}
     void draw() override;
-    void update() override { ++updates; }
+    void update(const FrameClock&) override { ++updates; }
     void sync(int32_t n) override { lastSync = n; }
 
     float r, g, b;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "shell/FrameClock.h"
+#include "base/FrameClock.h"
 
 namespace {
 

@@ -50,6 +50,6 @@ TEST_P(GeneratedFiles, MatchTheCommittedFiles)
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratedFiles, ::testing::Values(
     GeneratorCase{"make_image_fixtures.py", TEST_DATA_DIR, "image_fixtures"},
     GeneratorCase{"make_show_textures.py", SHOW_DIR "/data", "show_textures"}),
-    [](const auto& info) { return std::string(info.param.title); });
+    [](const auto& tested) { return std::string(tested.param.title); });
 
 }  // namespace

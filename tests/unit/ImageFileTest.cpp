@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "assets/ByteReader.h"
 #include "assets/ImageFile.h"
+#include "base/ByteReader.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Keywords, FactoryKeyword, ::testing::Values(
     KeywordCase{"fog", isA<Fog>()},
     KeywordCase{"skybox", isA<Skybox>()},
     KeywordCase{"square", isA<Square>()}),
-    [](const auto& info) { return std::string(info.param.keyword); });
+    [](const auto& tested) { return std::string(tested.param.keyword); });
 
 TEST(FactoryKeyword, CapitalisedKeywordMakesNothing)
 {
@@ -158,12 +158,12 @@ TEST_F(WithLibrary, SkyboxFollowsTheActiveCameraWhileEnabled)
     auto* sky = new Skybox;
     root.addObject(sky);
     root.rootCamera->position = Vector3{3.0f, 4.0f, 5.0f};
-    root.update();
+    root.update(FrameClock{});
     EXPECT_FLOAT_EQ(sky->position.x, 3.0f);
     EXPECT_FLOAT_EQ(sky->position.z, 5.0f);
     sky->enabled = false;
     root.rootCamera->position = Vector3{-1.0f, 0.0f, 0.0f};
-    root.update();
+    root.update(FrameClock{});
     EXPECT_FLOAT_EQ(sky->position.x, 3.0f);
 }
 

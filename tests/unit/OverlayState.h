@@ -17,11 +17,16 @@ inline OverlayEffects effectsOf(const ScreenOverlay& overlay)
     return {overlay.whiteFade, overlay.blackFade, overlay.whitePulse, overlay.blackDip};
 }
 
-// The effects a cleared overlay has after these triggers, at the clock's now.
+// The tempo unit the overlay tests play at.
+constexpr float testTempoUnit = 0.25f;
+
+// The effects a cleared overlay at the tests' tempo has after these triggers,
+// at the clock's now.
 inline OverlayEffects effectsAfter(std::initializer_list<int> triggers)
 {
     ScreenOverlay overlay;
     overlay.init();
+    overlay.tempoUnit = testTempoUnit;
     for (int trigger : triggers)
         overlay.sync(trigger);
     return effectsOf(overlay);

@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "base/FrameClock.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneRoot.h"
-#include "shell/FrameClock.h"
 
 namespace {
 
 // Records the order in which the update traversal reaches objects.
 class Recorder : public SceneObject {
 public:
-    Recorder(std::vector<std::string>* log, const std::string& label) : log(log)
+    Recorder(std::vector<std::string>* updateLog, const std::string& label) : log(updateLog)
     {
         setName(label);
     }
-    void update() override { log->push_back(*name); }
+    void update(const FrameClock&) override { log->push_back(*name); }
     void init() override { ++inits; }
 
     std::vector<std::string>* log;
@@ -25,12 +25,9 @@ public:
 
 class SceneObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        frameClock = FrameClock{};
-        frameClock.delta = 1.0;
-    }
-    void TearDown() override { frameClock = FrameClock{}; }
+    void SetUp() override { clock.delta = 1.0; }
+
+    FrameClock clock;
 };
 
 TEST_F(SceneObjectTest, FreshObjectHasItsDefaults)
@@ -65,7 +62,7 @@ TEST_F(SceneObjectTest, UpdateVisitsParentsBeforeChildrenBeforeLaterSiblings)
     a1->addChild(a11);
 
     a->enabled = false;  // a disabled parent only skips its own update
-    root.updateTree();
+    root.updateTree(clock);
     EXPECT_EQ(log, (std::vector<std::string>{"root", "a1", "a11", "a2", "b"}));
     EXPECT_EQ(a->inits, 1);
     EXPECT_EQ(a2->prev, a1);
@@ -119,8 +116,8 @@ TEST_F(SceneObjectTest, CurveMotionStopsOrWrapsAtTheEnds)
         object.curveOrigin = {0, 5, 0};
         object.curveSpeed = c.speed;
         object.looping = c.looping;
-        frameClock.delta = c.delta;
-        object.updateTree();
+        clock.delta = c.delta;
+        object.updateTree(clock);
         EXPECT_NEAR(object.curvePos, c.expectedPos, 1e-5f);
         EXPECT_NEAR(object.position.y, 5.0f, 1e-5f);  // the path is placed at its origin
     }
@@ -136,7 +133,7 @@ TEST_F(SceneObjectTest, CurveSetsPositionEvenWhenNotMoving)
     object.moving = false;
     object.curvePos = 1.0f;
     object.position = {99, 99, 99};
-    object.updateTree();
+    object.updateTree(clock);
     EXPECT_FLOAT_EQ(object.position.x, 10.0f);
     EXPECT_FLOAT_EQ(object.position.y, 0.0f);
 }
@@ -150,23 +147,23 @@ TEST_F(SceneObjectTest, ScaleAnimationRunsToABoundAndStops)
     object.maxScale = {2, 2, 2};
     object.minScale = {0, 0, 0};
 
-    frameClock.delta = 0.5;
-    object.updateTree();
+    clock.delta = 0.5;
+    object.updateTree(clock);
     EXPECT_FLOAT_EQ(scale.x, 1.5f);
     EXPECT_FLOAT_EQ(scale.y, 0.0f);  // reaching a bound exactly does not stop it
     EXPECT_FLOAT_EQ(object.scaleSpeed.y, -2.0f);
 
-    frameClock.delta = 0.25;
-    object.updateTree();
+    clock.delta = 0.25;
+    object.updateTree(clock);
     EXPECT_FLOAT_EQ(scale.x, 1.75f);
     EXPECT_FLOAT_EQ(scale.y, 0.0f);  // passing it does
     EXPECT_FLOAT_EQ(object.scaleSpeed.y, 0.0f);
 
-    frameClock.delta = 1.0;
-    object.updateTree();
+    clock.delta = 1.0;
+    object.updateTree(clock);
     EXPECT_FLOAT_EQ(scale.x, 2.0f);
     EXPECT_FLOAT_EQ(object.scaleSpeed.x, 0.0f);
-    object.updateTree();
+    object.updateTree(clock);
     EXPECT_FLOAT_EQ(scale.x, 2.0f);  // no bouncing back
 }
 
@@ -176,8 +173,8 @@ TEST_F(SceneObjectTest, ScaleSpeedWithoutBoundsCollapsesToZero)
     Vector3 scale{3, 3, 3};
     object.scale = &scale;
     object.scaleSpeed = {0, 0, 0.1f};
-    frameClock.delta = 0.01;
-    object.updateTree();
+    clock.delta = 0.01;
+    object.updateTree(clock);
     // Every axis is held to the zero bounds, not only the moving one.
     EXPECT_FLOAT_EQ(scale.x, 0.0f);
     EXPECT_FLOAT_EQ(scale.z, 0.0f);
@@ -262,7 +259,7 @@ TEST_F(SceneObjectTest, DeepAndLongTreesAreWalkedAndFreedWithoutRecursion)
     for (int i = 0; i < 200000; ++i)
         root.addObject(new SceneObject);
     root.activate();
-    root.update();
+    root.update(clock);
     EXPECT_EQ(root.findObject("nobody"), root.rootCamera);
     root.clearObjects();
     EXPECT_EQ(root.rootCamera->firstChild, nullptr);

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "OverlayState.h"
-#include "sequence/MusicPlayer.h"
+#include "base/FrameClock.h"
 #include "sequence/ScreenOverlay.h"
-#include "shell/FrameClock.h"
 
 namespace {
 
@@ -17,9 +16,8 @@ protected:
         overlay.init();
         frameClock = FrameClock{};
         frameClock.now = 12.5;
-        musicPlayer.tempoUnit = 0.25f;
+        overlay.tempoUnit = testTempoUnit;
     }
-    void TearDown() override { musicPlayer.tempoUnit = 0.0f; }
     ScreenOverlay overlay;
 };
 
@@ -62,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable, ::testing::Values(
     TriggerCase{4, Slot::WhitePulse, 0.5, false},
     TriggerCase{5, Slot::BlackDip, 0.5, false},
     TriggerCase{6, Slot::WhiteFade, 4.25, true}),
-    [](const ::testing::TestParamInfo<TriggerCase>& info) {
-        return "trigger_" + std::to_string(info.param.trigger);
+    [](const ::testing::TestParamInfo<TriggerCase>& tested) {
+        return "trigger_" + std::to_string(tested.param.trigger);
     });
 
 TEST_F(ScreenOverlayTriggers, IgnoresNumbersWithoutAnEffect)

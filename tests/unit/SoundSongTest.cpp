@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GeneratedModules.h"
-#include "sequence/SoundSong.h"
+#include "audio/SoundSong.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Modules, SyncReporting, ::testing::Values(
     FlowCase{"delay", 512},
     FlowCase{"loop", 1024},
     FlowCase{"loop", 77}),
-    [](const ::testing::TestParamInfo<FlowCase>& info) {
-        return std::string(info.param.module) + "_in_" + std::to_string(info.param.bufferFrames) +
+    [](const ::testing::TestParamInfo<FlowCase>& tested) {
+        return std::string(tested.param.module) + "_in_" + std::to_string(tested.param.bufferFrames) +
                "_frame_buffers";
     });
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "GeneratedModules.h"
+#include "audio/SoundSystem.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
-#include "sequence/SoundSystem.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name(name)
+    ScopedEnv(const char* variable, const std::string& value) : name(variable)
     {
-        if (const char* old = std::getenv(name))
+        if (const char* old = std::getenv(variable))
             previous = old;
         setenv(name, value.c_str(), 1);
     }
@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, MusicPlayerPlays, ::testing::Values(
     PlayerCase{0, "dummy", true},
     PlayerCase{1, "no-such-driver", false},
     PlayerCase{0, "no-such-driver", false}),
-    [](const ::testing::TestParamInfo<PlayerCase>& info) {
-        return std::string(info.param.driverNumber ? "music_on" : "music_off") +
-               (info.param.device ? "_with_device" : "_without_device");
+    [](const ::testing::TestParamInfo<PlayerCase>& tested) {
+        return std::string(tested.param.driverNumber ? "music_on" : "music_off") +
+               (tested.param.device ? "_with_device" : "_without_device");
     });
 
 TEST_F(MusicPlayerTest, AFailedLoadStillCountsAsAttemptedAndPlaysNothing)
@@ -336,6 +336,6 @@ INSTANTIATE_TEST_SUITE_P(Orders, MusicFromGlobals, ::testing::Values(
     GlobalsCase{"music file music\\basic.xm\nmusic on\nscenes\n", false},
     GlobalsCase{"music on\nmusic file music\\basic.xm\nscenes\n", true},
     GlobalsCase{"music off\nmusic file music\\basic.xm\nscenes\n", true}),
-    [](const ::testing::TestParamInfo<GlobalsCase>& info) { return globalsCaseName(info.index); });
+    [](const ::testing::TestParamInfo<GlobalsCase>& tested) { return globalsCaseName(tested.index); });
 
 }  // namespace

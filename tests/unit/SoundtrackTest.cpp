@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "GeneratedModules.h"
-#include "sequence/SoundSong.h"
+#include "audio/SoundSong.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "OverlayState.h"
+#include "base/FrameClock.h"
 #include "script/Scene.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
-#include "shell/FrameClock.h"
-#include "shell/Player.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ protected:
     {
         frameClock = FrameClock{};
         frameClock.now = 3.0;
-        musicPlayer.tempoUnit = 0.25f;
+        screenOverlay.tempoUnit = testTempoUnit;
         screenOverlay.init();
         demoSequence.order.fill(nullptr);
         demoSequence.order[0] = &outgoing.scene;
@@ -62,7 +61,6 @@ protected:
         demoSequence.orderIndex = 0;
         demoSequence.current = &outgoing.scene;
         demoSequence.advanceRequested = false;
-        quitRequested = false;
     }
     void TearDown() override
     {
@@ -70,7 +68,7 @@ protected:
         demoSequence.current = nullptr;
         demoSequence.advanceRequested = false;
         actionTarget = nullptr;
-        musicPlayer.tempoUnit = 0.0f;
+        screenOverlay.tempoUnit = 0.0f;
         screenOverlay.init();
     }
 
@@ -80,12 +78,12 @@ protected:
 
 TEST_F(SyncValues, ZeroRunsTheOutgoingScenesListZeroThenTheSwitchHappensAtTheFrameStep)
 {
-    handleSyncValue(0);
+    demoSequence.handleSyncValue(0);
     EXPECT_EQ(outgoing.recorder->calls, std::vector<int32_t>{outgoingMarker + 0});
     EXPECT_TRUE(demoSequence.advanceRequested);
     EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({})));
 
-    demoSequence.frameStep();  // a switching frame draws nothing
+    EXPECT_TRUE(demoSequence.frameStep(FrameClock{}));  // a switching frame draws nothing
     EXPECT_EQ(demoSequence.current, &incoming.scene);
     EXPECT_TRUE(incoming.recorder->calls.empty());
 }
@@ -105,7 +103,7 @@ class ValueTable : public SyncValues, public ::testing::WithParamInterface<Value
 TEST_P(ValueTable, FiresItsTriggerThenRunsTheCurrentScenesList)
 {
     const int v = GetParam().value;
-    handleSyncValue(uint8_t(v));
+    demoSequence.handleSyncValue(uint8_t(v));
     const OverlayEffects expected =
         GetParam().trigger < 0 ? effectsAfter({}) : effectsAfter({GetParam().trigger});
     EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), expected));
@@ -117,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Values, ValueTable, ::testing::Values(
     ValueCase{1, 0}, ValueCase{2, 1}, ValueCase{3, 2}, ValueCase{4, 3}, ValueCase{5, 4},
     ValueCase{6, 5}, ValueCase{27, 0}, ValueCase{255, 6},
     ValueCase{7, -1}, ValueCase{8, -1}, ValueCase{26, -1}, ValueCase{28, -1}, ValueCase{254, -1}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) {
-        return "value_" + std::to_string(info.param.value);
+    [](const ::testing::TestParamInfo<ValueCase>& tested) {
+        return "value_" + std::to_string(tested.param.value);
     });
 
 TEST_F(SyncValues, AValueWithAnEmptyListOnlyFiresItsTrigger)
 {
     outgoing.scene.onSync[3].clearActions();
-    handleSyncValue(3);
+    demoSequence.handleSyncValue(3);
     EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({2})));
     EXPECT_TRUE(outgoing.recorder->calls.empty());
     EXPECT_FALSE(demoSequence.advanceRequested);
@@ -136,20 +134,20 @@ TEST_F(SyncValues, QueuedValuesAreAllHandledInArrivalOrderBeforeTheFrameStep)
     MusicPlayer::onZxx(nullptr, 0x100 + 9);  // only the low 8 bits count
     MusicPlayer::onZxx(nullptr, 0);
     MusicPlayer::onZxx(nullptr, 2);
-    handlePendingSyncValues();
+    demoSequence.handleQueuedSyncValues(musicPlayer);
     EXPECT_EQ(outgoing.recorder->calls, (std::vector<int32_t>{5, 9, 0, 2}));
     EXPECT_TRUE(demoSequence.advanceRequested);
     EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({4, 1})));
 
-    handlePendingSyncValues();  // nothing left
+    demoSequence.handleQueuedSyncValues(musicPlayer);  // nothing left
     EXPECT_EQ(outgoing.recorder->calls.size(), 4u);
 }
 
 TEST_F(SyncValues, WithoutACurrentSceneOnlyTheTriggerAndTheAdvanceHappen)
 {
     demoSequence.current = nullptr;
-    handleSyncValue(255);
-    handleSyncValue(0);
+    demoSequence.handleSyncValue(255);
+    demoSequence.handleSyncValue(0);
     EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({6})));
     EXPECT_TRUE(demoSequence.advanceRequested);
     EXPECT_TRUE(outgoing.recorder->calls.empty());

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "script/WordList.h"
+#include "base/WordList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 // so a decoder can read a whole header and test `ok` once afterwards.
 class ByteReader {
 public:
-    ByteReader(const uint8_t* data, size_t size) : data(data), size(size) {}
+    ByteReader(const uint8_t* bytes, size_t length) : data(bytes), size(length) {}
 
     uint8_t get8()
     {

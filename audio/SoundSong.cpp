@@ -1,4 +1,4 @@
-#include "sequence/SoundSong.h"
+#include "audio/SoundSong.h"
 
 #include <libopenmpt/libopenmpt.h>
 

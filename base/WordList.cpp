@@ -1,4 +1,4 @@
-#include "script/WordList.h"
+#include "base/WordList.h"
 
 #include <cstdlib>
 

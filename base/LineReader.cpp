@@ -1,6 +1,6 @@
-#include "script/LineReader.h"
+#include "base/LineReader.h"
 
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
 
 bool LineReader::open(const std::string& scriptPath)
 {

@@ -1,11 +1,11 @@
-#include "sequence/SoundSystem.h"
+#include "audio/SoundSystem.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 
-#include "shell/FilePath.h"
+#include "base/FilePath.h"
 
 namespace {
 

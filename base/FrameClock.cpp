@@ -1,4 +1,4 @@
-#include "shell/FrameClock.h"
+#include "base/FrameClock.h"
 
 #include <SDL.h>
 
@@ -22,3 +22,5 @@ void FrameClock::tick()
     delta = t - previous;
     previous = t;
 }
+
+FrameClock frameClock;

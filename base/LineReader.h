@@ -12,7 +12,7 @@
 // Bytes are taken as they are: a Windows line end keeps its "\r".
 class LineReader {
 public:
-    explicit LineReader(size_t maxChars) : maxChars(maxChars) {}
+    explicit LineReader(size_t maxLineChars) : maxChars(maxLineChars) {}
 
     // Loads the whole file; false when it cannot be opened.
     bool open(const std::string& scriptPath);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sequence/SoundSong.h"
+#include "audio/SoundSong.h"
 
 // The player's sound system: plays one module at a time through SDL's audio
 // output and reports its Zxx commands through a callback on the audio thread.
