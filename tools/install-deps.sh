@@ -8,7 +8,7 @@ packages=(
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps imagemagick python3
+  xvfb xauth xdotool x11-apps imagemagick python3 apitrace
 )
 
 missing=()
