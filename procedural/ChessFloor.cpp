@@ -5,6 +5,7 @@
 
 #include "assets/Material.h"
 #include "base/WordList.h"
+#include "procedural/GeneratedTexture.h"
 
 namespace {
 
@@ -160,7 +161,8 @@ void ChessFloor::draw()
     glPushMatrix();
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);  // the water's height axis up the parent's y
     setFloorLight();
-    beginTexturing();
+    // s from the floor's x and t from its y: the default object planes.
+    beginGeneratedTexture(material, GL_OBJECT_LINEAR);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glTranslatef(scrollS, scrollT, 0.0f);
@@ -181,19 +183,6 @@ void ChessFloor::setFloorLight()
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
     glEnable(GL_LIGHT0);
     glDisable(GL_LIGHT1);
-}
-
-// Texture s from the floor's x and t from its y (the default object planes).
-void ChessFloor::beginTexturing() const
-{
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    if (material)
-        material->apply();
-    else
-        glDisable(GL_TEXTURE_2D);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
 }
 
 void ChessFloor::drawWater() const
@@ -227,10 +216,7 @@ void ChessFloor::finishDrawing() const
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
+    endGeneratedTexture(material);
     glDisable(GL_LIGHT0);
-    if (!material)
-        glEnable(GL_TEXTURE_2D);
     glPopMatrix();
 }

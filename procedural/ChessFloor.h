@@ -61,7 +61,6 @@ private:
     Vector3 waterNormal(int32_t strip, int32_t row) const;
     void rebuildStrips();
     static void setFloorLight();
-    void beginTexturing() const;
     void drawWater() const;
     static void drawSurround();
     void finishDrawing() const;

@@ -7,6 +7,7 @@
 
 #include "assets/Material.h"
 #include "base/WordList.h"
+#include "procedural/GeneratedTexture.h"
 
 namespace {
 
@@ -201,14 +202,7 @@ void TorusKnot::draw()
     glEnable(GL_LIGHT0);
     glPopMatrix();
 
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    if (material)
-        material->apply();
-    else
-        glDisable(GL_TEXTURE_2D);
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    beginGeneratedTexture(material, GL_SPHERE_MAP);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
     glInterleavedArrays(GL_N3F_V3F, 0, renderBuffer.data());
@@ -222,10 +216,7 @@ void TorusKnot::draw()
 
     // Lighting, light 0, 2D texturing and the additive blend stay on.
     glEnable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    if (!material)
-        glEnable(GL_TEXTURE_2D);
+    endGeneratedTexture(material);
 }
 
 void TorusKnot::drawStrips(int32_t verticesPerCall) const

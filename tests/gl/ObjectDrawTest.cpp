@@ -17,51 +17,15 @@
 #include "objects/Square.h"
 #include "scene/SceneRoot.h"
 #include "script/Scene.h"
-#include "shell/Player.h"
 #include "support/GlWindow.h"
+#include "support/ObjectScene.h"
 #include "support/TestFiles.h"
 #include "support/TestMaterials.h"
 
 namespace {
 
-// Each test builds its objects under its own root camera, with the player's
-// fixed state, black clear colour, no fog and no lighting.
-class ObjectDraw : public GlTest {
-protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        resetState();
-        root.activate();
-    }
-
-    void TearDown() override { resetState(); }
-
-    static void resetState()
-    {
-        setFixedGlState();
-        glDisable(GL_FOG);
-        glDisable(GL_LIGHTING);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    }
-
-    template <typename T>
-    T* add(T* object)
-    {
-        root.addObject(object);
-        return object;
-    }
-
-    // One frame's update and draw traversals over a freshly cleared screen.
-    void drawFrame()
-    {
-        beginFrame();
-        root.update(clock);
-        root.draw(clock);
-    }
-
-    SceneRoot root;
-};
+// Each test builds its objects under its own root camera.
+class ObjectDraw : public ObjectSceneTest {};
 
 TEST_F(ObjectDraw, BackgroundFillsTheWindowWithItsFirstRowAtTheTop)
 {

@@ -13,59 +13,20 @@
 #include "procedural/Symbols.h"
 #include "procedural/TorusKnot.h"
 #include "procedural/VectorBall.h"
-#include "scene/SceneRoot.h"
-#include "shell/Player.h"
 #include "support/GlWindow.h"
-#include "support/TestFiles.h"
+#include "support/ObjectScene.h"
 #include "support/TestMaterials.h"
 
 namespace {
 
-// Each test builds its objects under its own root camera, on black, with the
-// player's fixed state and none of the lighting, colour-material or texture
-// generation state the procedural types leave behind.
-class ProceduralDraw : public GlTest {
+// Each test builds its objects under its own root camera, with the vector
+// balls' shared clocks back at 0.
+class ProceduralDraw : public ObjectSceneTest {
 protected:
     void SetUp() override
     {
-        GlTest::SetUp();
-        resetState();
-        root.activate();
+        ObjectSceneTest::SetUp();
         vectorBallClocks = VectorBallClocks{};
-    }
-
-    void TearDown() override { resetState(); }
-
-    static void resetState()
-    {
-        setFixedGlState();
-        for (GLenum capability : {GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_COLOR_MATERIAL, GL_FOG,
-                                  GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
-            glDisable(capability);
-        glLineWidth(1.0f);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        // Colour material, once on, leaves the last colour in the material.
-        const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
-        const GLfloat diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    }
-
-    template <typename T>
-    T* add(T* object)
-    {
-        root.addObject(object);
-        return object;
-    }
-
-    // One frame's update and draw traversals over a freshly cleared screen;
-    // the torus knot's debugging lines are kept out of the test log.
-    void drawFrame()
-    {
-        beginFrame();
-        StdoutCapture debugLines;
-        root.update(clock);
-        root.draw(clock);
     }
 
     // The whole back buffer, rows from the top.
@@ -80,8 +41,6 @@ protected:
             std::copy_n(&pixels[(599 - y) * 800], 800, &topFirst[y * 800]);
         return topFirst;
     }
-
-    SceneRoot root;
 };
 
 struct FloorCase {
@@ -115,12 +74,8 @@ TEST_P(FloorLook, TexturesByFloorPositionPlusScrollAndIsLitFromItsCorner)
     const FloorCase& expected = GetParam();
     EXPECT_TRUE(ColourNear(pixelAt(400, 300), expected.r, expected.g, expected.b, 12));
     EXPECT_TRUE(ColourNear(pixelAt(30, 30), 0, 0, 0));  // beyond the floor's edge
-    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(CapabilitiesAre({{GL_LIGHTING, false}, {GL_LIGHT0, false}, {GL_TEXTURE_GEN_S, false},
+                                 {GL_TEXTURE_GEN_T, false}, {GL_CULL_FACE, true}, {GL_TEXTURE_2D, true}}));
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);
@@ -199,11 +154,8 @@ TEST_P(KnotLook, GlowPassAddsTheTubeOnceMoreAndStaysAdditive)
     glGetIntegerv(GL_BLEND_DST, &destination);
     EXPECT_EQ(source, GL_ONE);
     EXPECT_EQ(destination, GL_ONE);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_TRUE(CapabilitiesAre({{GL_BLEND, true}, {GL_LIGHTING, true}, {GL_LIGHT0, true},
+                                 {GL_TEXTURE_2D, true}, {GL_TEXTURE_GEN_S, false}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Knots, KnotLook, ::testing::Values(
@@ -258,8 +210,7 @@ MeshVertex expectedBallVertex(int m, int j, float wobble)
 TEST_F(ProceduralDraw, BallRestsUntilSyncOneThenGrowsWavesOnSharedClocks)
 {
     VectorBall* ball = add(new VectorBall);
-    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
-    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(CapabilitiesAre({{GL_COLOR_MATERIAL, true}, {GL_CULL_FACE, false}}));
     EXPECT_TRUE(ball->rotating);
     EXPECT_TRUE(SurfaceMatches(*ball, 0.0f));  // built by init, before any update
     const MeshVertex pole = ball->renderBuffer[1];
@@ -323,13 +274,9 @@ TEST_F(ProceduralDraw, BallIsLitAndLeavesItsShellScaleOnTheMatrix)
         EXPECT_NEAR(matrix[axis], shells, 1e-5);
     glLoadIdentity();
 
-    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
-    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
-    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+    EXPECT_TRUE(CapabilitiesAre({{GL_LIGHTING, false}, {GL_TEXTURE_2D, false}, {GL_CULL_FACE, true},
+                                 {GL_BLEND, true}, {GL_LIGHT0, true}, {GL_LIGHT1, true},
+                                 {GL_COLOR_MATERIAL, true}}));
     GLfloat lineWidth = 0.0f;
     glGetFloatv(GL_LINE_WIDTH, &lineWidth);
     EXPECT_FLOAT_EQ(lineWidth, 2.0f);
@@ -363,10 +310,8 @@ TEST_F(ProceduralDraw, SymbolsDrawOverTheSceneWhateverTheirTransform)
     EXPECT_TRUE(ColourNear(pixelAt(140, 440), 0, 255, 0));
     EXPECT_TRUE(ColourNear(pixelAt(220, 460), 0, 255, 0));
 
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(CapabilitiesAre({{GL_DEPTH_TEST, true}, {GL_CULL_FACE, false}, {GL_BLEND, true},
+                                 {GL_TEXTURE_2D, true}}));
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(mode, GL_MODELVIEW);

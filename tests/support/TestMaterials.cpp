@@ -31,3 +31,17 @@ std::unique_ptr<Material> colourMaterial(float r, float g, float b, float a)
     material->alpha = a;
     return material;
 }
+
+void nameLibrary(std::initializer_list<const char*> names)
+{
+    materialLibrary.clear();
+    for (const char* name : names) {
+        if (!materialLibrary.name) {
+            materialLibrary.name = name;
+            continue;
+        }
+        auto* material = new Material;
+        material->name = name;
+        materialLibrary.append(material);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -15,3 +16,6 @@ std::unique_ptr<Material> pictureMaterial(int32_t width, int32_t height,
                                           const std::vector<Texel>& texels, float alpha = 1.0f);
 // A plain colour: a white picture tinted with (r, g, b, a).
 std::unique_ptr<Material> colourMaterial(float r, float g, float b, float a = 1.0f);
+// Empties the material library and refills it with untextured materials of
+// these names, the first in the library's head. Needs no GL context.
+void nameLibrary(std::initializer_list<const char*> names);

@@ -21,6 +21,7 @@
 #include "procedural/VectorBall.h"
 #include "scene/SceneRoot.h"
 #include "script/ObjectFactory.h"
+#include "support/TestMaterials.h"
 
 namespace {
 
@@ -76,13 +77,7 @@ class WithLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        materialLibrary.clear();
-        materialLibrary.name = "first";
-        for (const char* name : {"clouds", "blue", "top"}) {
-            auto* material = new Material;
-            material->name = name;
-            materialLibrary.append(material);
-        }
+        nameLibrary({"first", "clouds", "blue", "top"});
         root.activate();
     }
 

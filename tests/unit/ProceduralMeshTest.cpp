@@ -15,6 +15,7 @@
 #include "procedural/Symbols.h"
 #include "procedural/TorusKnot.h"
 #include "support/TestFiles.h"
+#include "support/TestMaterials.h"
 
 namespace {
 
@@ -348,13 +349,7 @@ class SymbolColumn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        materialLibrary.clear();
-        materialLibrary.name = "first";
-        for (const char* name : {"red", "green", "blue"}) {
-            auto* material = new Material;
-            material->name = name;
-            materialLibrary.append(material);
-        }
+        nameLibrary({"first", "red", "green", "blue"});
         symbols.init();
     }
 
