@@ -12,7 +12,7 @@ namespace {
 constexpr float gridSpacing = 5.0f;       // units between neighbouring grid vertices
 constexpr float dropDepth = 20.0f;        // height taken from each drop cell per update
 constexpr double dropSeconds = 0.15;      // how long a drop keeps pushing
-constexpr double rippleDamping = 0.0000001;
+constexpr double rippleDamping = 0.0000001;  // per unit of height and second: barely below 1
 constexpr float textureScale = 0.07f;     // texture units per floor unit
 
 // Scroll speeds (s, t) in texture units per second that syncs 2 to 7 choose.
@@ -47,7 +47,7 @@ void ChessFloor::init()
     rebuildStrips();  // flat water: every normal (0, 0, 1)
 }
 
-void ChessFloor::layOutFlatGrid(std::vector<Vector3>& heights) const
+void ChessFloor::layOutFlatGrid(std::vector<Vector3>& heights)
 {
     for (int32_t row = 0; row < gridSide; ++row)
         for (int32_t column = 0; column < gridSide; ++column)

@@ -55,7 +55,7 @@ public:
     float scrollSpeedT = 2.0f;
 
 private:
-    void layOutFlatGrid(std::vector<Vector3>& heights) const;
+    static void layOutFlatGrid(std::vector<Vector3>& heights);
     void pressDrop(double now);
     void stepRipple(double delta);
     Vector3 waterNormal(int32_t strip, int32_t row) const;

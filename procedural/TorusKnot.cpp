@@ -91,6 +91,8 @@ void TorusKnot::update(const FrameClock& clock)
     knotP = static_cast<float>(knotP + (targetKnotP - knotP) * delta * 3);
     knotQ = static_cast<float>(knotQ + (targetKnotQ - knotQ) * delta * 3);
     rebuildTube();
+    // One write for the frame's 16,080 lines, through the same stream as the
+    // other echo lines so that they keep their order.
     std::fwrite(frameDebugText.data(), 1, frameDebugLength, stdout);
 }
 
