@@ -1,10 +1,16 @@
 // Scene scripts of any bytes: read, run every list, update the tree.
+#include <cstdio>
+
 #include "FuzzInput.h"
 #include "base/FrameClock.h"
 #include "script/Scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The echo of "load" lines and the torus knot's debugging lines (half a
+    // megabyte a frame) would only slow the fuzzer down.
+    static FILE* const silenced = std::freopen("/dev/null", "w", stdout);
+    (void)silenced;
     static Scene scene;
     scene.activate();
     scene.loadScript(writeFuzzInput(data, size, "scene.ksc"));

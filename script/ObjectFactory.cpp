@@ -10,6 +10,10 @@
 #include "objects/Point.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
+#include "procedural/ChessFloor.h"
+#include "procedural/Symbols.h"
+#include "procedural/TorusKnot.h"
+#include "procedural/VectorBall.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -31,11 +35,15 @@ const ObjectType objectTypes[] = {
     {"cube", &make<Cube>},
     {"point", &make<Point>},
     {"invcube", &make<InvertedCube>},
+    {"vball", &make<VectorBall>},
+    {"chessfloor", &make<ChessFloor>},
+    {"torusknot", &make<TorusKnot>},
     {"background", &make<Background>},
     {"foreground", &make<Foreground>},
     {"fog", &make<Fog>},
     {"skybox", &make<Skybox>},
     {"square", &make<Square>},
+    {"symbols", &make<Symbols>},
 };
 
 }  // namespace

@@ -156,6 +156,48 @@ def grid(u, v):
     return (40 + 200 * on, 200 * on + 30, 120 + 100 * on, 255)
 
 
+def chess(u, v):
+    """Two by two squares of light and dark marble; the floor repeats it."""
+    dark = (int(u * 2) + int(v * 2)) % 2
+    vein = 0.5 + 0.5 * math.sin((u + v) * math.pi * 6 + 5 * fractal(u * 4, v * 4, 31, 4))
+    if dark:
+        return (40 + 30 * vein, 35 + 25 * vein, 60 + 35 * vein, 255)
+    return (205 + 40 * vein, 200 + 40 * vein, 190 + 45 * vein, 255)
+
+
+def chrome(u, v):
+    """Reflection of a sky over a dark ground, laid out for sphere mapping."""
+    x, y = 2 * u - 1, 1 - 2 * v
+    r = min(1.0, math.hypot(x, y))
+    if y > -0.1 * (1 - r):
+        k = max(0.0, y)
+        return (150 + 105 * (1 - k), 180 + 75 * (1 - k), 255, 255)
+    k = min(1.0, -y)
+    return (90 - 60 * k, 60 - 40 * k, 40 - 25 * k, 255)
+
+
+def glyph(shape, colour):
+    """A bright shape on a transparent square with a soft edge."""
+    def shade(u, v):
+        x, y = 2 * u - 1, 1 - 2 * v
+        if shape == "ring":
+            d = abs(math.hypot(x, y) - 0.65) - 0.15
+        elif shape == "cross":
+            d = min(max(abs(x) - 0.2, abs(y) - 0.8), max(abs(x) - 0.8, abs(y) - 0.2))
+        elif shape == "triangle":
+            d = max(-y - 0.6, y - 0.8 + 1.2 * abs(x))
+        else:  # diamond
+            d = abs(x) + abs(y) - 0.85
+        alpha = max(0.0, min(1.0, 0.5 - d * 16))
+        light = 0.75 + 0.25 * y
+        return (colour[0] * light, colour[1] * light, colour[2] * light, 255 * alpha)
+    return shade
+
+
+GLYPHS = [("ring", (255, 200, 60)), ("cross", (90, 220, 255)),
+          ("triangle", (255, 90, 150)), ("diamond", (140, 255, 120))]
+
+
 def main():
     global OUT
     if len(sys.argv) > 1:
@@ -168,6 +210,10 @@ def main():
     write_tga("skytop.tga", picture(64, 64, skytop), with_alpha=True)
     write_png("panel.png", picture(128, 128, panel), with_alpha=False)
     write_bmp565("grid.bmp", picture(64, 64, grid))
+    write_bmp24("chess.bmp", picture(64, 64, chess))
+    write_png("chrome.png", picture(128, 128, chrome), with_alpha=False)
+    for shape, colour in GLYPHS:
+        write_png(f"{shape}.png", picture(64, 64, glyph(shape, colour)), with_alpha=True)
     return 0
 
 

@@ -12,6 +12,9 @@
 #include "objects/ScreenLayer.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
+#include "procedural/ChessFloor.h"
+#include "procedural/Symbols.h"
+#include "procedural/TorusKnot.h"
 #include "script/Scene.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
@@ -66,6 +69,12 @@ std::vector<const Material*> materialsOf(const SceneObject* object)
         return {square->material};
     if (auto* sky = dynamic_cast<const Skybox*>(object))
         return {sky->material, sky->topMaterial};
+    if (auto* floor = dynamic_cast<const ChessFloor*>(object))
+        return {floor->material};
+    if (auto* knot = dynamic_cast<const TorusKnot*>(object))
+        return {knot->material};
+    if (auto* symbols = dynamic_cast<const Symbols*>(object))
+        return {symbols->symbolMaterials.begin(), symbols->symbolMaterials.begin() + symbols->symbolCount};
     return {};
 }
 
@@ -113,6 +122,7 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
     EXPECT_GE(objects, 4);
 
     clock.delta = 0.5;
+    StdoutCapture debugLines;  // the torus knot's
     for (int frame = 0; frame < 3; ++frame) {
         for (int sync = 0; sync < 9; ++sync)
             scene.runSync(sync);
@@ -133,6 +143,7 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BundledScene,
                          ::testing::Values("boxes.ksc", "skyfog.ksc", "orbit.ksc", "tunnel.ksc",
-                                           "flyby.ksc"));
+                                           "flyby.ksc", "floor.ksc", "knot.ksc", "vball.ksc",
+                                           "symbols.ksc"));
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Settings of the asset-based object types that need no GL context: the
+// Settings of the object types that need no GL context: the
 // factory keywords, defaults, "load" arguments, "sync" and "update".
 #include <gtest/gtest.h>
 
@@ -15,8 +15,13 @@
 #include "objects/Point.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
+#include "procedural/ChessFloor.h"
+#include "procedural/Symbols.h"
+#include "procedural/TorusKnot.h"
+#include "procedural/VectorBall.h"
 #include "scene/SceneRoot.h"
 #include "script/ObjectFactory.h"
+#include "support/TestMaterials.h"
 
 namespace {
 
@@ -51,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Keywords, FactoryKeyword, ::testing::Values(
     KeywordCase{"foreground", isA<Foreground>()},
     KeywordCase{"fog", isA<Fog>()},
     KeywordCase{"skybox", isA<Skybox>()},
-    KeywordCase{"square", isA<Square>()}),
+    KeywordCase{"square", isA<Square>()},
+    KeywordCase{"vball", isA<VectorBall>()},
+    KeywordCase{"chessfloor", isA<ChessFloor>()},
+    KeywordCase{"torusknot", isA<TorusKnot>()},
+    KeywordCase{"symbols", isA<Symbols>()}),
     [](const auto& tested) { return std::string(tested.param.keyword); });
 
 TEST(FactoryKeyword, CapitalisedKeywordMakesNothing)
@@ -68,13 +77,7 @@ class WithLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        materialLibrary.clear();
-        materialLibrary.name = "first";
-        for (const char* name : {"clouds", "blue", "top"}) {
-            auto* material = new Material;
-            material->name = name;
-            materialLibrary.append(material);
-        }
+        nameLibrary({"first", "clouds", "blue", "top"});
         root.activate();
     }
 

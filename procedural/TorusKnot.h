@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/GeneralFloat.h"
+#include "procedural/MeshVertex.h"
+#include "scene/SceneObject.h"
+
+class Material;
+
+// A tube of 20 sides swept along a closed torus-knot-like curve with windings
+// p and q, its radius rippling in time; drawn sphere-mapped and then once more
+// additively for a glow. Syncs step p (1) or q (2), which the shape then
+// glides to, or swell the tube (3). Every update writes the frame of each tube
+// vertex to standard output as debugging lines ("n2:" normal, "b:" binormal).
+//
+// Without a material (no "load" line) the tube is drawn lit in plain white,
+// untextured. `init` builds the starting shape (p 2, q 1, phase 0) without
+// writing debugging lines, so a knot that is drawn before its first update
+// (its `enabled` cleared from the start) shows that shape.
+class TorusKnot : public SceneObject {
+public:
+    static constexpr int32_t ringCount = 200;                 // distinct rings along the closed curve
+    static constexpr int32_t curvePointCount = ringCount + 1; // point 200 closes the curve
+    static constexpr int32_t sideCount = 20;                  // tube sides, pairs per strip
+    static constexpr int32_t stripCount = ringCount + 1;      // strip k joins rings k and k + 1
+    static constexpr int32_t stripVertices = 2 * sideCount;
+    static constexpr int32_t vertexCount = stripCount * stripVertices;
+
+    // Allocates the buffers and builds the starting shape.
+    void init() override;
+    // Animates phase, swell and windings, rebuilds the tube and writes the
+    // frame's debugging lines in one block.
+    void update(const FrameClock& clock) override;
+    void draw() override;
+    // First field: material name of the sphere map.
+    void load(const std::string& argument) override;
+    // 1: target p up by one, 2: target q up by one (past 12 back to 0);
+    // 3: swell by 40; other values nothing.
+    void sync(int32_t n) override;
+
+    // The debugging lines of the latest update, as written to standard output.
+    const char* debugText() const { return frameDebugText.data(); }
+    size_t debugTextLength() const { return frameDebugLength; }
+
+    std::vector<MeshVertex> renderBuffer;  // stripCount quad strips of stripVertices
+    std::vector<Vector3> curvePoints;      // curvePointCount samples of the curve
+    Material* material = nullptr;          // sphere-map texture; library material, not owned
+    float knotP = 2.0f;                    // current winding p
+    float knotQ = 1.0f;                    // current winding q
+    float targetKnotP = 2.0f;              // winding knotP glides to
+    float targetKnotQ = 1.0f;              // winding knotQ glides to
+    float swell = 0.0f;                    // extra tube radius, decaying
+    float phase = 0.0f;                    // radians, drives the radius ripples
+
+private:
+    // What every strip needs of one ring of the tube; a ring depends only on
+    // its index on the curve, so each of the 200 is worked out once a frame.
+    struct Ring {
+        Vector3 centre;    // the curve point
+        Vector3 binormal;  // unit length
+        Vector3 normal;    // unit length
+        float radius;
+        MeshVertex sides[sideCount];  // side angles 2 pi down to 0.1 pi
+        size_t debugLength;           // bytes of its two lines in ringDebugText
+    };
+    // The two debugging lines of one ring: "n2:" and "b:", three numbers each.
+    static constexpr size_t ringDebugChars = 2 * (3 + 3 * generalFloatMaxChars + 3);
+
+    void rebuildTube();
+    void sampleCurve();
+    void frameRing(int32_t index, const float* sideSines, const float* sideCosines);
+    void formatRingDebugText(int32_t index);
+    void fillStrips();
+    void gatherDebugText();
+    void drawStrips(int32_t verticesPerCall) const;
+
+    std::vector<Ring> rings;
+    std::vector<char> ringDebugText;   // ringCount slots of ringDebugChars
+    std::vector<char> frameDebugText;  // one frame's lines, reused
+    size_t frameDebugLength = 0;
+};
