@@ -7,9 +7,11 @@
 #include "objects/Fog.h"
 #include "objects/Foreground.h"
 #include "objects/InvertedCube.h"
+#include "objects/ModelObject.h"
 #include "objects/Point.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
+#include "objects/TextObject.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -31,8 +33,10 @@ const ObjectType objectTypes[] = {
     {"cube", &make<Cube>},
     {"point", &make<Point>},
     {"invcube", &make<InvertedCube>},
+    {"stdmodel", &make<ModelObject>},
     {"background", &make<Background>},
     {"foreground", &make<Foreground>},
+    {"text", &make<TextObject>},
     {"fog", &make<Fog>},
     {"skybox", &make<Skybox>},
     {"square", &make<Square>},
