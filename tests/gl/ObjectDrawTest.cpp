@@ -19,81 +19,10 @@
 #include "script/Scene.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
+#include "support/ObjectDraw.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-using Texel = std::array<uint8_t, 4>;
-
-// A material whose picture is the given texels, sampled without smoothing,
-// tinted with the given colour.
-std::unique_ptr<Material> pictureMaterial(int32_t width, int32_t height,
-                                          const std::vector<Texel>& texels,
-                                          float alpha = 1.0f)
-{
-    auto material = std::make_unique<Material>();
-    Texture& texture = material->texture;
-    texture.width = width;
-    texture.height = height;
-    EXPECT_TRUE(texture.allocatePixels());
-    for (size_t i = 0; i < texels.size(); ++i)
-        std::copy(texels[i].begin(), texels[i].end(), texture.pixels.get() + i * 4);
-    texture.setFilters(GL_NEAREST, GL_NEAREST);
-    texture.upload();
-    material->red = material->green = material->blue = 1.0f;
-    material->alpha = alpha;
-    return material;
-}
-
-// A plain colour: a white picture tinted with (r, g, b, a).
-std::unique_ptr<Material> colourMaterial(float r, float g, float b, float a = 1.0f)
-{
-    auto material = pictureMaterial(1, 1, {{255, 255, 255, 255}});
-    material->red = r;
-    material->green = g;
-    material->blue = b;
-    material->alpha = a;
-    return material;
-}
-
-// Each test builds its objects under its own root camera, with the player's
-// fixed state, black clear colour, no fog and no lighting.
-class ObjectDraw : public GlTest {
-protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        resetState();
-        root.activate();
-    }
-
-    void TearDown() override { resetState(); }
-
-    static void resetState()
-    {
-        setFixedGlState();
-        glDisable(GL_FOG);
-        glDisable(GL_LIGHTING);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    }
-
-    template <typename T>
-    T* add(T* object)
-    {
-        root.addObject(object);
-        return object;
-    }
-
-    // One frame's update and draw traversals over a freshly cleared screen.
-    void drawFrame()
-    {
-        beginFrame();
-        root.update(clock);
-        root.draw(clock);
-    }
-
-    SceneRoot root;
-};
 
 TEST_F(ObjectDraw, BackgroundFillsTheWindowWithItsFirstRowAtTheTop)
 {
