@@ -14,9 +14,9 @@ on by 0.6 of a cell, so each glyph is kept narrow and centred.
 """
 
 CELL = 64          # pixels per cell side
-DOT = 5            # pixels per font dot
-GLYPH_LEFT = 20    # where the 5-dot-wide glyph starts in its cell
-GLYPH_TOP = 8      # where dot row 0 starts; row 6 is the baseline row
+DOT = 6            # pixels per font dot
+GLYPH_LEFT = 17    # where the 5-dot-wide glyph starts in its cell
+GLYPH_TOP = 5      # where dot row 0 starts; row 6 is the baseline row
 
 # 5 x 9 dots: rows 0 and 1 ascenders, 2 to 6 the x-height, 7 and 8 descenders.
 GLYPHS = {
