@@ -24,7 +24,6 @@ bool normalTableFilled = false;
 //   frames  frameCount x 56 bytes                (not used)
 //   tags    frameCount x tagCount x 112 bytes    (not used)
 //   surfaces, each starting where the previous one ends
-constexpr uint64_t headerSize = 108;
 constexpr uint64_t frameRecordSize = 56;
 constexpr uint64_t tagRecordSize = 112;
 constexpr int32_t md3Version = 15;
