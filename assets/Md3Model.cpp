@@ -64,18 +64,6 @@ bool recordsFit(uint64_t count, uint64_t size, uint64_t available)
     return count <= available / size;
 }
 
-// Takes `count` records of `size` bytes at `offset` of the surface's bytes,
-// or nullptr when they do not lie inside them.
-const uint8_t* takeRecords(ByteReader& surface, int32_t offset, uint64_t count, uint64_t size)
-{
-    if (offset < 0)
-        return nullptr;
-    surface.seek(uint64_t(offset));
-    if (!surface.ok || !recordsFit(count, size, surface.remaining()))
-        return nullptr;
-    return surface.take(count * size);
-}
-
 bool readHeader(ByteReader& in, Md3Header& header)
 {
     for (char& c : header.magic)
@@ -114,56 +102,64 @@ bool skipFramesAndTags(ByteReader& in, const Md3Header& header)
     return in.ok;
 }
 
-bool readTriangles(ByteReader& surfaceBytes, int32_t offset, int32_t count, Md3Surface& surface)
+// Decodes `count` records of `size` bytes at `offset` of the surface's bytes
+// into `records`; false when they do not lie inside the surface or a record
+// is refused by `decode`.
+template <typename Record, typename Decode>
+bool readRecords(ByteReader& surfaceBytes, int32_t offset, uint64_t count, uint64_t size,
+                 std::vector<Record>& records, Decode decode)
 {
-    if (count < 0)
+    if (offset < 0)
         return false;
-    const uint8_t* block = takeRecords(surfaceBytes, offset, uint64_t(count), triangleSize);
-    if (!block)
+    surfaceBytes.seek(uint64_t(offset));
+    if (!surfaceBytes.ok || !recordsFit(count, size, surfaceBytes.remaining()))
         return false;
-    ByteReader in(block, size_t(count) * triangleSize);
-    surface.triangles.resize(size_t(count));
-    for (Md3Triangle& triangle : surface.triangles) {
-        for (int32_t& index : triangle.index) {
-            index = in.s32le();
-            if (index < 0 || index >= surface.vertexCount)
-                return false;
-        }
+    ByteReader in(surfaceBytes.take(count * size), size_t(count * size));
+    records.resize(size_t(count));
+    for (Record& record : records) {
+        if (!decode(in, record))
+            return false;
     }
     return in.ok;
 }
 
+bool readTriangles(ByteReader& surfaceBytes, int32_t offset, int32_t count, Md3Surface& surface)
+{
+    const int32_t vertexCount = surface.vertexCount;
+    return count >= 0 &&
+           readRecords(surfaceBytes, offset, uint64_t(count), triangleSize, surface.triangles,
+                       [vertexCount](ByteReader& in, Md3Triangle& triangle) {
+                           for (int32_t& index : triangle.index) {
+                               index = in.s32le();
+                               if (index < 0 || index >= vertexCount)
+                                   return false;
+                           }
+                           return true;
+                       });
+}
+
 bool readTexCoords(ByteReader& surfaceBytes, int32_t offset, Md3Surface& surface)
 {
-    const uint64_t count = uint64_t(surface.vertexCount);
-    const uint8_t* block = takeRecords(surfaceBytes, offset, count, texCoordSize);
-    if (!block)
-        return false;
-    ByteReader in(block, size_t(count * texCoordSize));
-    surface.texCoords.resize(size_t(count));
-    for (Md3TexCoord& coord : surface.texCoords) {
-        coord.s = in.f32le();
-        coord.t = in.f32le();
-    }
-    return in.ok;
+    return readRecords(surfaceBytes, offset, uint64_t(surface.vertexCount), texCoordSize,
+                       surface.texCoords, [](ByteReader& in, Md3TexCoord& coord) {
+                           coord.s = in.f32le();
+                           coord.t = in.f32le();
+                           return true;
+                       });
 }
 
 bool readVertices(ByteReader& surfaceBytes, int32_t offset, Md3Surface& surface)
 {
     const uint64_t count = uint64_t(surface.frameCount) * uint64_t(surface.vertexCount);
-    const uint8_t* block = takeRecords(surfaceBytes, offset, count, vertexSize);
-    if (!block)
-        return false;
-    ByteReader in(block, size_t(count * vertexSize));
-    surface.vertices.resize(size_t(count));
-    for (Md3Vertex& vertex : surface.vertices) {
-        vertex.x = in.s16le();
-        vertex.y = in.s16le();
-        vertex.z = in.s16le();
-        vertex.normalA = in.get8();
-        vertex.normalB = in.get8();
-    }
-    return in.ok;
+    return readRecords(surfaceBytes, offset, count, vertexSize, surface.vertices,
+                       [](ByteReader& in, Md3Vertex& vertex) {
+                           vertex.x = in.s16le();
+                           vertex.y = in.s16le();
+                           vertex.z = in.s16le();
+                           vertex.normalA = in.get8();
+                           vertex.normalB = in.get8();
+                           return true;
+                       });
 }
 
 // Reads the surface that starts at `start` of the file. Its arrays must lie

@@ -28,16 +28,6 @@ constexpr FadeStart fadeStarts[] = {
 constexpr float fullTurn = 6.28318548f;
 constexpr float textUnit = 0.1f;  // the screen spans 20 text units
 
-void setTextState()
-{
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 }  // namespace
 
 void TextObject::init()
@@ -94,14 +84,13 @@ void TextObject::draw()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(red, green, blue, alpha);
     pushScreenSpace();
-    setTextState();
+    beginOverlayState();
     glMatrixMode(GL_MODELVIEW);
     glScalef(textUnit, textUnit, textUnit);
     glTranslatef(position.x, position.y, position.z);
     glPushMatrix();
     fontTextures.drawText(text);
     glPopMatrix();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    endOverlayState();
     popScreenSpace();
 }
