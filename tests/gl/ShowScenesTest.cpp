@@ -125,8 +125,9 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
     int objects = 0;
     scene.root.forEachObject([&](SceneObject* object) {
         ++objects;
-        if (auto* model = dynamic_cast<const ModelObject*>(object))
+        if (auto* model = dynamic_cast<const ModelObject*>(object)) {
             EXPECT_FALSE(model->model.isEmpty()) << object->name.value_or("?");
+        }
         for (const Material* material : materialsOf(object)) {
             ASSERT_NE(material, nullptr) << object->name.value_or("?");
             EXPECT_TRUE(material->texture.hasPixels()) << object->name.value_or("?");
