@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Bounds-checked little-endian reads over a byte buffer owned by someone else.
 // A read past the end returns 0 and clears `ok`; once cleared it stays cleared,
@@ -39,6 +40,16 @@ public:
     }
 
     int32_t s32le() { return static_cast<int32_t>(u32le()); }
+    int16_t s16le() { return static_cast<int16_t>(u16le()); }
+
+    // An IEEE single-precision float stored little-endian.
+    float f32le()
+    {
+        const uint32_t bits = u32le();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
 
     // Moves to an absolute offset; an offset past the end clears `ok`.
     void seek(uint64_t offset)

@@ -95,3 +95,13 @@ float readNumber(const std::string& text)
 {
     return static_cast<float>(std::atof(text.c_str()));
 }
+
+int32_t readWholeNumber(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}

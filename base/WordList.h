@@ -33,6 +33,11 @@ private:
 // float; a text that does not start like a number reads as 0.
 float readNumber(const std::string& text);
 
+// A whole number read like atoi (leading blanks, sign, digits; anything else
+// ends it, 0 when there are none); a value beyond the 32-bit range is held
+// at its nearest end.
+int32_t readWholeNumber(const std::string& text);
+
 // `text` without leading tabs, line feeds and spaces and without trailing line
 // feeds and spaces (a trailing tab or carriage return stays).
 std::string trimCopy(const std::string& text);

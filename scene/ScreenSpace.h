@@ -9,3 +9,9 @@ void pushScreenSpace();
 // Pops the projection and then the model-view matrix; leaves the model-view
 // matrix selected.
 void popScreenSpace();
+
+// State for pictures laid over everything drawn before them: depth test off,
+// texturing on, lighting and fog off, alpha blending on.
+void beginOverlayState();
+// Depth writes and the depth test back on; the rest stays as it was set.
+void endOverlayState();

@@ -7,9 +7,11 @@
 #include "objects/Fog.h"
 #include "objects/Foreground.h"
 #include "objects/InvertedCube.h"
+#include "objects/ModelObject.h"
 #include "objects/Point.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
+#include "objects/TextObject.h"
 #include "procedural/ChessFloor.h"
 #include "procedural/Symbols.h"
 #include "procedural/TorusKnot.h"
@@ -36,10 +38,12 @@ const ObjectType objectTypes[] = {
     {"point", &make<Point>},
     {"invcube", &make<InvertedCube>},
     {"vball", &make<VectorBall>},
+    {"stdmodel", &make<ModelObject>},
     {"chessfloor", &make<ChessFloor>},
     {"torusknot", &make<TorusKnot>},
     {"background", &make<Background>},
     {"foreground", &make<Foreground>},
+    {"text", &make<TextObject>},
     {"fog", &make<Fog>},
     {"skybox", &make<Skybox>},
     {"square", &make<Square>},

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the player, its tests and benchmarks need.
+# Installs the Debian 12 packages the player, its tests and benchmarks need
+# (openarena-081-misc, 28 MB, only for its MD3 models: the real-file test).
 # Only missing packages are installed; runs apt-get as root or through sudo.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps imagemagick python3 apitrace
+  openarena-081-misc
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the bundled show's textures procedurally into show/data/.
+"""Draws the bundled show's textures procedurally into show/data/, and the
+text object's glyph sheets from the bitmap font in make_fonts.py.
 
 Each picture is described top row first; the writers store it in the row
 order of their format (BMP and TGA bottom row first, PNG top row first), so
@@ -13,6 +14,8 @@ import os
 import struct
 import sys
 import zlib
+
+from make_fonts import sheet_pixels
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "show", "data")
 
@@ -214,6 +217,8 @@ def main():
     write_png("chrome.png", picture(128, 128, chrome), with_alpha=False)
     for shape, colour in GLYPHS:
         write_png(f"{shape}.png", picture(64, 64, glyph(shape, colour)), with_alpha=True)
+    write_png("fontv3-1.png", sheet_pixels(0), with_alpha=True)
+    write_png("fontv3-2.png", sheet_pixels(1), with_alpha=True)
     return 0
 
 

@@ -9,6 +9,7 @@
 #include "base/FrameClock.h"
 #include "base/WordList.h"
 #include "objects/BoxObject.h"
+#include "objects/ModelObject.h"
 #include "objects/ScreenLayer.h"
 #include "objects/Skybox.h"
 #include "objects/Square.h"
@@ -67,6 +68,8 @@ std::vector<const Material*> materialsOf(const SceneObject* object)
         return {layer->material};
     if (auto* square = dynamic_cast<const Square*>(object))
         return {square->material};
+    if (auto* model = dynamic_cast<const ModelObject*>(object))
+        return {model->material};
     if (auto* sky = dynamic_cast<const Skybox*>(object))
         return {sky->material, sky->topMaterial};
     if (auto* floor = dynamic_cast<const ChessFloor*>(object))
@@ -78,22 +81,39 @@ std::vector<const Material*> materialsOf(const SceneObject* object)
     return {};
 }
 
-// Material names given on the script's "load" lines (fog settings aside).
+// Which fields of a "load" line name materials, by the type of the object
+// the line belongs to: all of them, none (fog settings, text), or only the
+// second (a model's path comes first, then its material).
+std::vector<std::string> materialFields(const std::string& type, const WordList& fields)
+{
+    if (type == "fog" || type == "text")
+        return {};
+    if (type == "stdmodel")
+        return fields.wordCount >= 2 ? std::vector<std::string>{fields.wordAt(1)}
+                                     : std::vector<std::string>{};
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < fields.wordCount; ++i)
+        names.push_back(fields.wordAt(i));
+    return names;
+}
+
+// Material names given on the script's "load" lines.
 std::vector<std::string> loadedNames(const std::string& script)
 {
     std::ifstream in(script);
     std::vector<std::string> names;
+    std::string type;
     for (std::string line; std::getline(in, line);) {
         WordList words;
         words.splitWords(line);
+        if (words.wordCount >= 2 && words.wordAt(0) == "new")
+            type = words.wordAt(1);
         if (words.wordCount < 2 || words.wordAt(0) != "load")
             continue;
         WordList fields;
         fields.splitFields(words.wordAt(1));
-        if (fields.wordAt(0) == "start" || fields.wordAt(0) == "end")
-            continue;
-        for (int32_t i = 0; i < fields.wordCount; ++i)
-            names.push_back(fields.wordAt(i));
+        for (const std::string& name : materialFields(type, fields))
+            names.push_back(name);
     }
     return names;
 }
@@ -114,6 +134,9 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
     int objects = 0;
     scene.root.forEachObject([&](SceneObject* object) {
         ++objects;
+        if (auto* model = dynamic_cast<const ModelObject*>(object)) {
+            EXPECT_FALSE(model->model.isEmpty()) << object->name.value_or("?");
+        }
         for (const Material* material : materialsOf(object)) {
             ASSERT_NE(material, nullptr) << object->name.value_or("?");
             EXPECT_TRUE(material->texture.hasPixels()) << object->name.value_or("?");
@@ -144,6 +167,6 @@ TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
 INSTANTIATE_TEST_SUITE_P(Scripts, BundledScene,
                          ::testing::Values("boxes.ksc", "skyfog.ksc", "orbit.ksc", "tunnel.ksc",
                                            "flyby.ksc", "floor.ksc", "knot.ksc", "vball.ksc",
-                                           "symbols.ksc"));
+                                           "symbols.ksc", "models.ksc", "greetings.ksc"));
 
 }  // namespace

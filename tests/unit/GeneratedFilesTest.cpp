@@ -1,4 +1,4 @@
-// The committed fixtures and show textures are exactly what their generator
+// The committed fixtures, show textures and models are exactly what their generator
 // scripts write, so a script change cannot drift from the files in the tree.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@ struct GeneratorCase {
     const char* script;
     const char* committedFolder;
     const char* title;
+    int minimumFiles;  // a generator that wrote fewer has lost some
 };
 
 class GeneratedFiles : public ::testing::TestWithParam<GeneratorCase> {};
@@ -44,12 +45,13 @@ TEST_P(GeneratedFiles, MatchTheCommittedFiles)
         EXPECT_EQ(contents(entry.path()), contents(committed)) << relative;
         ++compared;
     }
-    EXPECT_GT(compared, 5);
+    EXPECT_GE(compared, GetParam().minimumFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratedFiles, ::testing::Values(
-    GeneratorCase{"make_image_fixtures.py", TEST_DATA_DIR, "image_fixtures"},
-    GeneratorCase{"make_show_textures.py", SHOW_DIR "/data", "show_textures"}),
+    GeneratorCase{"make_image_fixtures.py", TEST_DATA_DIR, "image_fixtures", 100},
+    GeneratorCase{"make_show_textures.py", SHOW_DIR "/data", "show_textures", 10},
+    GeneratorCase{"make_models.py", SHOW_DIR "/data/models", "show_models", 2}),
     [](const auto& tested) { return std::string(tested.param.title); });
 
 }  // namespace

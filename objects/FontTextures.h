@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "assets/Texture.h"
+
+// Where a character's glyph lies: sheet 0 is `first`, 1 is `second`; row
+// and column of its cell on that sheet. Codes outside a to 128 give cells
+// outside the 4 x 4 grid.
+struct GlyphCell {
+    int sheet;
+    int row;
+    int column;
+};
+GlyphCell glyphCell(unsigned char code);
+
+// The two glyph sheets that every text object draws from, loaded once per
+// run. Each sheet is a 4 x 4 grid of cells, top row first; with g = code - 97
+// (the letter a) a glyph sits in row g / 8 and column g % 8 of the combined
+// alphabet, columns 0 to 3 in `first` and 4 to 7 in `second`.
+class FontTextures {
+public:
+    // Loads both sheets, sampled without smoothing, the first time only;
+    // later calls do nothing, also when that first attempt failed (the
+    // sheets then draw untextured).
+    void loadFonts(const std::string& firstPath, const std::string& secondPath);
+    // Draws `text` as glyph quads one unit high and wide on the z = -1 plane,
+    // from the current matrix: the pen advances 0.6 per glyph or space, and a
+    // line feed or "." goes back to the line start one unit down.
+    void drawText(const std::string& text) const;
+
+    Texture first;
+    Texture second;
+    bool pending = true;  // still to be loaded
+
+private:
+    void drawGlyph(unsigned char code) const;
+};
+
+// The program's font sheets, shared by all text objects.
+extern FontTextures fontTextures;
