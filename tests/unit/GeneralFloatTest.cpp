@@ -35,9 +35,14 @@ struct PrintCase {
     const char* text;  // what printf("%g") prints, to keep the table readable
 };
 
+// Names the case by its bits: several cases print the same text.
 std::ostream& operator<<(std::ostream& stream, const PrintCase& printCase)
 {
-    return stream << printCase.text;
+    uint32_t bits;
+    std::memcpy(&bits, &printCase.value, sizeof bits);
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%08x", bits);
+    return stream << name;
 }
 
 class FormatGeneral : public ::testing::TestWithParam<PrintCase> {};
@@ -56,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatGeneral, ::testing::Values(
     PrintCase{0.5f, "0.5"},
     PrintCase{-0.123456789f, "-0.123457"},
     PrintCase{2.75f, "2.75"},
-    PrintCase{-2.9999999f, "-3"},
+    PrintCase{-2.999999f, "-3"},
     PrintCase{123456.0f, "123456"},
     PrintCase{12345.678f, "12345.7"},
     PrintCase{0.1f, "0.1"},
