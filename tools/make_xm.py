@@ -450,28 +450,46 @@ def play_chords(song, p, with_lead, melody, lead_octave, with_arp, with_drums):
 # outgoing scene is still current, whichever frames they land in, and the
 # fade-in takes over the black fade just as the new scene appears.
 SOUNDTRACK_SYNC = {
-    0: [(0, 8), (32, 7), (48, 5)],
+    0: [(0, 8), (32, 7), (48, 5)],                          # boxes
     1: [(0, 1), (16, 7), (32, 1), (48, 8), (60, 3)],
-    2: [(0, 4), (0, 0), (16, 1), (32, 7), (48, 1)],
+    2: [(0, 4), (0, 0), (16, 1), (32, 7), (48, 1)],         # skyfog
     3: [(0, 6), (16, 8), (32, 5), (48, 1), (60, 3)],
-    4: [(0, 4), (0, 0), (16, 7), (32, 1), (48, 8)],
+    4: [(0, 4), (0, 0), (16, 7), (32, 1), (48, 8)],         # orbit
     5: [(0, 5), (16, 1), (32, 6), (48, 7), (60, 3)],
-    6: [(0, 4), (0, 0), (16, 1), (24, 8), (32, 1), (48, 5)],
+    6: [(0, 4), (0, 0), (16, 1), (24, 8), (32, 1), (48, 5)],  # tunnel
     7: [(0, 7), (16, 1), (32, 8), (48, 6), (60, 3)],
-    8: [(0, 4), (0, 0), (16, 7), (32, 1), (48, 8)],
-    9: [(0, 5), (16, 1), (27, 255), (63, 0)],  # slow white until the show ends
+    8: [(0, 4), (0, 0), (16, 7), (32, 1), (48, 8)],         # flyby
+    9: [(0, 5), (16, 1), (32, 7), (48, 8), (60, 3)],
+    10: [(0, 4), (0, 0), (16, 1), (32, 5), (48, 7)],        # floor
+    11: [(0, 8), (16, 6), (32, 1), (48, 7), (60, 3)],
+    12: [(0, 4), (0, 0), (16, 5), (32, 7), (48, 1)],        # knot
+    13: [(0, 6), (16, 8), (32, 1), (48, 5), (60, 3)],
+    14: [(0, 4), (0, 0), (16, 1), (32, 5), (48, 7)],        # vball
+    15: [(0, 8), (16, 6), (32, 7), (48, 8), (60, 3)],
+    16: [(0, 4), (0, 0), (16, 5), (32, 7), (48, 6)],        # symbols
+    17: [(0, 8), (16, 1), (32, 7), (48, 8), (60, 3)],
+    18: [(0, 4), (0, 0), (8, 7), (56, 8)],                  # models: title, then textured
+    19: [(16, 9), (32, 8), (48, 1), (60, 3)],
+    20: [(0, 4), (0, 0), (8, 7)],                           # greetings
+    21: [(0, 8), (16, 9), (27, 255), (63, 0)],  # slow white until the show ends
 }
 
 
 def soundtrack_song():
-    """The bundled show's music: about 77 s, five scenes of about 15 s."""
+    """The bundled show's music: about 169 s, eleven scenes of about 15 s."""
     song = Song("kestova soundtrack", channels=6, speed=6, bpm=125)
     plan = [  # lead, melody, octave, arp, drums
         (False, 0, 4, False, False), (False, 0, 4, False, True),
         (True, 0, 4, False, True), (True, 1, 4, False, True),
         (True, 2, 5, True, True), (True, 1, 5, True, True),
         (True, 0, 4, True, True), (True, 2, 4, True, True),
-        (True, 1, 5, False, True), (True, 0, 4, False, False),
+        (True, 1, 5, False, True), (True, 0, 4, False, True),
+        (True, 2, 4, False, True), (True, 1, 4, True, True),
+        (True, 0, 5, True, True), (True, 2, 5, True, True),
+        (True, 1, 4, True, True), (True, 0, 4, True, True),
+        (True, 2, 5, False, True), (True, 1, 5, False, True),
+        (False, 0, 4, True, True), (True, 1, 4, True, True),
+        (True, 2, 4, False, True), (True, 0, 4, False, False),
     ]
     for order, (lead, melody, octave, arp, drums) in enumerate(plan):
         p = song.new_pattern(64)

@@ -7,7 +7,7 @@
 set -uo pipefail
 player=$1 show=$2 shots=$3
 interval=${PLAY_SHOT_SECONDS:-5}
-limit=${PLAY_LIMIT_SECONDS:-150}
+limit=${PLAY_LIMIT_SECONDS:-240}
 
 # Passes every line but the knot's debugging lines, and ends with their count.
 drop_debug_lines() {

@@ -39,10 +39,10 @@ TEST(Soundtrack, IsTheToolsCurrentOutputAndPlaysItsTimeline)
         song->render(buffer.data(), 4096, 44100);
     EXPECT_EQ(played, fresh.values());
 
-    // Five scenes: four changes and a final value 0 that ends the show, last.
-    EXPECT_EQ(std::count(played.begin(), played.end(), 0), 5);
+    // Eleven scenes: ten changes and a final value 0 that ends the show, last.
+    EXPECT_EQ(std::count(played.begin(), played.end(), 0), 11);
     EXPECT_EQ(played.back(), 0);
-    EXPECT_NEAR(song->renderedFrames() / 44100.0, 76.8, 0.01);
+    EXPECT_NEAR(song->renderedFrames() / 44100.0, 168.96, 0.01);
 }
 
 }  // namespace
