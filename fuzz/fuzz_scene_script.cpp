@@ -1,6 +1,8 @@
-// Scene scripts of any bytes: read, run every list, update the tree.
+// Scene scripts of any bytes: read, run every list, update and draw the tree
+// in the player's GL context (run under an X display, e.g. xvfb-run).
 #include <cstdio>
 
+#include "FuzzDisplay.h"
 #include "FuzzInput.h"
 #include "base/FrameClock.h"
 #include "script/Scene.h"
@@ -11,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // megabyte a frame) would only slow the fuzzer down.
     static FILE* const silenced = std::freopen("/dev/null", "w", stdout);
     (void)silenced;
+    openFuzzDisplay();
     static Scene scene;
     scene.activate();
     scene.loadScript(writeFuzzInput(data, size, "scene.ksc"));
@@ -19,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FrameClock clock;
     clock.delta = 0.02;
     scene.update(clock);
+    scene.draw(clock);
     return 0;
 }

@@ -1,0 +1,13 @@
+// Materials files of any bytes, read with the textures they name uploaded
+// into the player's own GL context (run under an X display, e.g. xvfb-run).
+#include "FuzzDisplay.h"
+#include "FuzzInput.h"
+#include "assets/Material.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    openFuzzDisplay();
+    Material head;
+    readMaterials(head, writeFuzzInput(data, size, "materials.ksc"));
+    return 0;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The libFuzzer harnesses of fuzz/, built with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/.
+#
+#   tools/fuzz.sh run SECONDS [TARGET ...]   fuzz each target (default: all) for SECONDS
+#   tools/fuzz.sh replay                     run every seed and kept finding once
+#
+# Seeds come from the test fixtures and the bundled show. A run keeps its
+# growing corpus in build-fuzz/corpus/TARGET and writes what it finds to
+# fuzz/findings/TARGET/, which replay (part of tools/test.sh) runs ever after.
+# Needs an X display for fuzz_materials (run under xvfb-run without one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+targets=(fuzz_bmp fuzz_tga fuzz_png fuzz_md3 fuzz_curve fuzz_materials fuzz_scene_script
+         fuzz_globals fuzz_module)
+
+# The files each target starts from.
+seed_files() {
+  case $1 in
+    fuzz_bmp | fuzz_tga | fuzz_png)
+      find "tests/data/${1#fuzz_}" -type f -name "*.${1#fuzz_}" ;;
+    fuzz_md3) find show/data/models -name '*.md3' ;;
+    fuzz_curve) find show/data/curves -name '*.crv' ;;
+    fuzz_materials) echo show/data/materials.ksc ;;
+    fuzz_scene_script) find show -name '*.ksc' ! -name globals.ksc ! -name materials.ksc ;;
+    fuzz_globals) echo show/data/globals.ksc ;;
+    fuzz_module) echo show/data/soundtrack.xm ;;
+  esac
+}
+
+usage() {
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+mode=$1
+shift
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTOVA_FUZZ=ON -DKESTOVA_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j2 >/dev/null
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A folder of the target's seeds and, for a module target, the test modules.
+seed_folder() {
+  local folder=$work/seeds-$1
+  mkdir -p "$folder"
+  seed_files "$1" | while read -r file; do cp "$file" "$folder/"; done
+  if [ "$1" = fuzz_module ]; then
+    for song in $(python3 tools/make_xm.py --list); do
+      python3 tools/make_xm.py "$song" "$folder/$song.xm"
+    done
+  fi
+  echo "$folder"
+}
+
+case $mode in
+  replay)
+    [ $# -eq 0 ] || usage
+    for target in "${targets[@]}"; do
+      findings=$top/fuzz/findings/$target
+      folders=("$(seed_folder "$target")")
+      [ -d "$findings" ] && folders+=("$findings")
+      count=$(find "${folders[@]}" -type f | wc -l)
+      # Each harness runs in the show folder, where inputs may name its files.
+      (cd show && "$top/build-fuzz/fuzz/$target" -runs=0 -artifact_prefix="$work/" "${folders[@]}" \
+        >"$work/$target.log" 2>&1) || {
+        tail -n 40 "$work/$target.log" >&2
+        echo "fuzz: $target failed on its corpus" >&2
+        exit 1
+      }
+      echo "fuzz: $target replayed $count inputs"
+    done
+    ;;
+  run)
+    [ $# -ge 1 ] || usage
+    seconds=$1
+    shift
+    [ $# -eq 0 ] || targets=("$@")
+    for target in "${targets[@]}"; do
+      corpus=build-fuzz/corpus/$target
+      findings=fuzz/findings/$target
+      mkdir -p "$corpus" "$findings"
+      seeds=$(seed_folder "$target")
+      echo "fuzz: $target for $seconds s"
+      (cd show && "$top/build-fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$top/$findings/" "$top/$corpus" "$seeds" \
+        2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true)
+      rmdir "$findings" 2>/dev/null || echo "fuzz: $target found something: see $findings"
+    done
+    ;;
+  *) usage ;;
+esac
