@@ -1,0 +1,95 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sequence/DemoSequence.h"
+#include "shell/Player.h"
+#include "support/GlWindow.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sends standard output to /dev/null for the life of the object: the torus
+// knot writes half a megabyte of debugging lines a frame.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+
+private:
+    int saved = -1;
+};
+
+// Every file of the bundled show, as a path below the show folder.
+std::vector<std::string> showFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(SHOW_DIR))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), SHOW_DIR).string());
+    return files;
+}
+
+class MissingAsset : public GlTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void TearDown() override
+    {
+        quitRequested = false;
+        setFixedGlState();
+    }
+};
+
+// The bundled show without one of its files still starts, runs every scene
+// of its order (moved on by hand every few frames) and ends, and its end
+// releases everything cleanly.
+TEST_P(MissingAsset, TheShowStillPlaysToItsEnd)
+{
+    TempDir copy;
+    fs::copy(SHOW_DIR, copy.path(), fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(fs::path(copy.path()) / GetParam()));
+    WorkingDirectory inCopy(copy.path());
+    QuietStdout quiet;
+
+    loadShow();
+    constexpr int framesPerScene = 3;
+    constexpr int frameLimit = 1000;  // far more than the order's scenes need
+    int frames = 0;
+    for (; frames < frameLimit && !quitRequested; ++frames) {
+        if (frames % framesPerScene == framesPerScene - 1)
+            demoSequence.requestAdvance();
+        drawFrame();
+    }
+    releaseShow();
+    EXPECT_TRUE(quitRequested) << "the show did not end within " << frameLimit << " frames";
+    EXPECT_EQ(demoSequence.current, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Show, MissingAsset, ::testing::ValuesIn(showFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& tested) {
+                             std::string name = tested.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
