@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -15,29 +12,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sends standard output to /dev/null for the life of the object: the torus
-// knot writes half a megabyte of debugging lines a frame.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-private:
-    int saved = -1;
-};
 
 // Every file of the bundled show, as a path below the show folder.
 std::vector<std::string> showFiles()

@@ -1,5 +1,6 @@
 #include "support/TestFiles.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,4 +75,20 @@ std::string StdoutCapture::finish()
 StdoutCapture::~StdoutCapture()
 {
     finish();
+}
+
+QuietStdout::QuietStdout()
+{
+    std::fflush(stdout);
+    savedFd = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+}
+
+QuietStdout::~QuietStdout()
+{
+    std::fflush(stdout);
+    dup2(savedFd, STDOUT_FILENO);
+    close(savedFd);
 }

@@ -29,6 +29,19 @@ private:
     std::string previous;
 };
 
+// Sends standard output to /dev/null for the life of the object, for code
+// that writes a lot of it (the torus knot's debugging lines).
+class QuietStdout {
+public:
+    QuietStdout();
+    ~QuietStdout();
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int savedFd = -1;
+};
+
 // Collects what the code under test writes to standard output.
 class StdoutCapture {
 public:
