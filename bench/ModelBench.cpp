@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "assets/Md3Model.h"
-#include "shell/Player.h"
 
 namespace {
 
@@ -49,20 +49,13 @@ const LargeModel& largeModel()
     return model;
 }
 
-// The player's window and GL state, opened once.
+// The player's window and GL state, with the model in view.
 void openWindow()
 {
-    static bool open = false;
-    if (open)
-        return;
-    if (!openDisplay(windowedVideoFlags))
-        std::abort();
-    setUpGl();
-    setFixedGlState();
+    openBenchWindow();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -12.0f);
-    open = true;
 }
 
 int64_t triangleCount(const Md3Model& model)

@@ -37,10 +37,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "procedural/ChessFloor.h"
 #include "procedural/TorusKnot.h"
 #include "procedural/VectorBall.h"
-#include "shell/Player.h"
 
 namespace {
 
@@ -372,21 +372,9 @@ private:
     bool wobbleActive = false;
 };
 
-// VectorBall::init sets GL state, which needs the player's window.
-void openWindowOnce()
-{
-    static bool open = false;
-    if (open)
-        return;
-    if (!openDisplay(windowedVideoFlags))
-        std::abort();
-    setUpGl();
-    open = true;
-}
-
 void BM_VectorBallUpdate(benchmark::State& state)
 {
-    openWindowOnce();
+    openBenchWindow();  // VectorBall::init sets GL state
     vectorBallClocks = VectorBallClocks{};  // as at program start
     VectorBall ball;
     ball.init();
@@ -397,7 +385,7 @@ void BM_VectorBallUpdate(benchmark::State& state)
 
 void BM_VectorBallPerVertex(benchmark::State& state)
 {
-    openWindowOnce();
+    openBenchWindow();  // VectorBall::init sets GL state
     vectorBallClocks = VectorBallClocks{};  // ours starts where the per-vertex ball does
     compareOnce<VectorBall, PerVertexBall>("vector ball", ballSyncs, nothingElse<VectorBall, PerVertexBall>);
     PerVertexBall ball;
