@@ -35,7 +35,7 @@ std::vector<uint8_t> audibleBytes()
 {
     std::vector<uint8_t> bytes = soundtrackBytes();
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
-    blankXmSyncCommands(bytes, song->syncCommands());
+    blankSyncCommands(bytes, song->syncCommands());
     return bytes;
 }
 

@@ -7,6 +7,7 @@ also walk the song the way a tracker plays it (speed, tempo, pattern break,
 position jump, pattern delay, pattern loop) and print when each Zxx plays.
 
     make_xm.py NAME OUT.xm            write the named module
+    make_xm.py NAME OUT.it            the same as IT (also .mptm, .s3m; see make_it_s3m.py)
     make_xm.py NAME OUT.xm --timeline also print its sync timeline
     make_xm.py --list                 list the module names
 
@@ -205,10 +206,16 @@ def xm_bytes(song):
     return header + body
 
 
-def write_xm(song, path):
+def write_module(song, path):
+    """Writes XM, or the format that the other writer knows by the extension."""
+    writer = xm_bytes
+    extension = os.path.splitext(path)[1].lower()
+    if extension != ".xm":
+        import make_it_s3m
+        writer = make_it_s3m.WRITERS.get(extension, xm_bytes)
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "wb") as out:
-        out.write(xm_bytes(song))
+        out.write(writer(song))
 
 
 # --- playing order ---------------------------------------------------------
@@ -531,7 +538,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     song = SONGS[argv[1]]()
-    write_xm(song, argv[2])
+    write_module(song, argv[2])
     if len(argv) == 4:
         for order, pattern, row, channel, value, seconds in timeline(song):
             print(f"{order} {pattern} {row} {channel} {value} {seconds:.4f}")
