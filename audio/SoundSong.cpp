@@ -3,19 +3,22 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <array>
 #include <cstring>
 #include <string>
 
 namespace {
 
-openmpt_module* createModule(const std::vector<uint8_t>& bytes)
+enum class Samples { load, skip };
+
+openmpt_module* createModule(const std::vector<uint8_t>& bytes, Samples samples = Samples::load)
 {
+    const openmpt_module_initial_ctl skipSamples[] = {{"load.skip_samples", "1"}, {nullptr, nullptr}};
     // Silent logging: the player writes nothing to standard error but the
     // video-mode failure.
-    return openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                              nullptr, openmpt_error_func_ignore, nullptr, nullptr,
-                                              nullptr, nullptr);
+    return openmpt_module_create_from_memory2(
+        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+        nullptr, nullptr, nullptr, samples == Samples::skip ? skipSamples : nullptr);
 }
 
 // The text the library shows for one field of a cell.
@@ -35,20 +38,32 @@ std::string cellText(openmpt_module* module, int32_t pattern, int32_t row, int32
 
 SyncCommandTable::SyncCommandTable(openmpt_module* module)
 {
-    // The effect letter as the library shows it, so the table does not depend
-    // on the library's internal command numbers.
+    // Cells are read as the library's effect numbers, without text. Which
+    // number is Z depends on the library and the format, so the letter of
+    // each number met is asked once, through the text of the first cell with it.
+    enum class Letter : uint8_t { unknown, z, other };
+    std::array<Letter, 256> letters;
+    letters.fill(Letter::unknown);
     const int32_t channels = openmpt_module_get_num_channels(module);
     rows.resize(std::max(0, openmpt_module_get_num_patterns(module)));
     for (int32_t pattern = 0; pattern < patternCount(); ++pattern) {
         rows[pattern].resize(std::max(0, openmpt_module_get_pattern_num_rows(module, pattern)));
         for (int32_t row = 0; row < rowCount(pattern); ++row) {
             for (int32_t channel = 0; channel < channels; ++channel) {
-                if (cellText(module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT) != "Z")
+                const uint8_t effect = openmpt_module_get_pattern_row_channel_command(
+                    module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT);
+                if (!effect)
                     continue;
-                const std::string parameter =
-                    cellText(module, pattern, row, channel, OPENMPT_MODULE_COMMAND_PARAMETER);
-                rows[pattern][row].push_back(
-                    {channel, static_cast<int32_t>(std::strtol(parameter.c_str(), nullptr, 16))});
+                if (letters[effect] == Letter::unknown)
+                    letters[effect] = cellText(module, pattern, row, channel,
+                                               OPENMPT_MODULE_COMMAND_EFFECT) == "Z"
+                                          ? Letter::z
+                                          : Letter::other;
+                if (letters[effect] != Letter::z)
+                    continue;
+                const uint8_t parameter = openmpt_module_get_pattern_row_channel_command(
+                    module, pattern, row, channel, OPENMPT_MODULE_COMMAND_PARAMETER);
+                rows[pattern][row].push_back({channel, parameter});
                 ++commandCount;
             }
         }
@@ -320,22 +335,33 @@ std::unique_ptr<SoundSong> SoundSong::fromBytes(const std::vector<uint8_t>& byte
 {
     if (bytes.empty())
         return nullptr;
-    openmpt_module* original = createModule(bytes);
-    if (!original)
+    // The table comes from the module as written, read without its samples,
+    // which are decoded only for the module that plays.
+    openmpt_module* written = createModule(bytes, Samples::skip);
+    if (!written)
         return nullptr;
-    auto table = std::make_unique<SyncCommandTable>(original);
+    auto table = std::make_unique<SyncCommandTable>(written);
+    openmpt_module_destroy(written);
 
+    // Besides the caller's bytes, at most one copy of the module exists at a
+    // time: the module read for the table is gone before the blanked copy is
+    // made, and that copy goes as soon as the module that plays is read.
     openmpt_module* audible = nullptr;
-    if (table->size() > 0) {
-        std::vector<uint8_t> blanked = bytes;
-        if (blankSyncCommands(blanked, *table))
-            audible = createModule(blanked);
+    std::vector<size_t> syncBytes;
+    bool blanked = table->size() > 0 && findSyncCommandBytes(bytes, *table, syncBytes);
+    if (blanked) {
+        std::vector<uint8_t> copy = bytes;
+        for (size_t offset : syncBytes)
+            copy[offset] = 0;
+        audible = createModule(copy);
+        // Not expected, as only effect bytes changed: then the module as
+        // written plays, with its Zxx audible.
+        blanked = audible != nullptr;
     }
-    const bool blanked = audible != nullptr;
-    if (blanked)
-        openmpt_module_destroy(original);
-    else
-        audible = original;
+    if (!audible)
+        audible = createModule(bytes);
+    if (!audible)
+        return nullptr;
     // Stop at the end instead of starting over, so no row is reported twice.
     openmpt_module_ctl_set_text(audible, "play.at_end", "stop");
     return std::unique_ptr<SoundSong>(new SoundSong(audible, std::move(table), blanked));

@@ -413,6 +413,25 @@ def filter_plain_song():
     return song
 
 
+def large_song():
+    """A long, busy module for measuring load time: 32 channels, 64 patterns
+    of 256 rows with a note in most cells and a Zxx every eight rows, and a
+    sample of a million bytes as modules with recorded sounds have."""
+    song = Song("large", channels=32, speed=3)
+    song.instruments.append(Instrument("long", noise_burst(1 << 20, 2.0, 13), loop=False))
+    lead = ["A-4", "C-5", "E-5", "G-4"]
+    for index in range(64):
+        p = song.new_pattern(256)
+        backing(song, p)
+        for channel in range(3, 31):
+            for row in range(channel % 2, 256, 2):
+                song.put(p, row, channel, lead[(row + channel) % 4], TRIANGLE + channel % 2, 24)
+        for row in range(0, 256, 8):
+            song.effect(p, row, 31, "Z", (index + row) % 256)
+        song.orders.append(p)
+    return song
+
+
 # The soundtrack: A minor, four chords per pattern (one per bar), 125 BPM,
 # speed 6, so a row is 0.12 s, a beat four rows and a pattern 7.68 s.
 CHORDS = [("A", ["A", "C", "E"]), ("F", ["F", "A", "C"]),
@@ -527,6 +546,7 @@ SONGS = {
     "filter": filter_song,
     "filter-plain": filter_plain_song,
     "soundtrack": soundtrack_song,
+    "large": large_song,
 }
 
 
