@@ -39,11 +39,17 @@ private:
     size_t commandCount = 0;
 };
 
-// Clears the effect command of every cell that `table` lists in the pattern
-// data of an XM file, so that a player of the result hears no Zxx at all.
-// Returns false (leaving the bytes as they are) when they are no XM file
-// whose patterns it can walk.
-bool blankXmSyncCommands(std::vector<uint8_t>& bytes, const SyncCommandTable& table);
+// The offsets of the effect and parameter bytes that hold the cells `table`
+// lists, in the pattern data of an XM, IT, MPTM or S3M file. Returns false
+// (leaving `offsets` as it is) when the bytes are none of these files or their
+// patterns cannot be walked without reading past the data. Other formats (for
+// one, MO3, whose data is compressed) are not walked.
+bool findSyncCommandBytes(const std::vector<uint8_t>& bytes, const SyncCommandTable& table,
+                          std::vector<size_t>& offsets);
+
+// Clears those bytes, so that a player of the result hears no Zxx at all.
+// Returns false (leaving the bytes as they are) when findSyncCommandBytes does.
+bool blankSyncCommands(std::vector<uint8_t>& bytes, const SyncCommandTable& table);
 
 // A loaded module: renders its audio and reports its Zxx commands as their
 // rows start to play. Zxx stays a pure sync command: the audio comes from a

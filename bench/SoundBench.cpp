@@ -1,5 +1,5 @@
-// What the sound system costs on top of libopenmpt, and how late it reports
-// each Zxx, on the show's soundtrack.
+// What the sound system costs on top of libopenmpt, how late it reports each
+// Zxx on the show's soundtrack, and what loading a module costs.
 //
 //   BM_LibraryAlone/...   libopenmpt rendering the module in device-sized buffers
 //   BM_SoundSong          our song: the same audio, rendered in sync chunks with
@@ -7,13 +7,23 @@
 //   BM_SyncLateness       counters max_late_ms / mean_late_ms: for every Zxx, the
 //                         rendered frame at which the callback fires minus the
 //                         frame at which its row starts
+//   BM_Load/0, /1         SoundSong::fromBytes on the soundtrack (0) and on a
+//                         large generated module (1: make_xm.py large, 32
+//                         channels, 64 patterns of 256 rows, 2048 Zxx and a
+//                         sample of 1 MB)
+//   BM_LibraryLoad/0, /1  one libopenmpt module from the same bytes, for scale
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/SoundSong.h"
@@ -24,10 +34,39 @@ constexpr int32_t rate = 44100;
 constexpr size_t deviceBufferFrames = 1024;
 constexpr size_t framesPerRun = 10 * rate;  // ten seconds of audio
 
+std::vector<uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::vector<uint8_t> soundtrackBytes()
 {
-    std::ifstream in(SOUNDTRACK_PATH, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readBytes(SOUNDTRACK_PATH);
+}
+
+// Written once per run into a folder of its own, which is removed again.
+const std::vector<uint8_t>& largeModuleBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        char pattern[] = "/tmp/kestova-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        const std::string folder = pattern;
+        const std::string command = std::string("python3 \"") + TOOLS_DIR + "/make_xm.py\" large \"" +
+                                    folder + "/large.xm\"";
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+        std::vector<uint8_t> read = readBytes(folder + "/large.xm");
+        std::filesystem::remove_all(folder);
+        return read;
+    }();
+    return bytes;
+}
+
+std::vector<uint8_t> loadBenchBytes(int64_t which)
+{
+    return which ? largeModuleBytes() : soundtrackBytes();
 }
 
 // The bytes that actually play: the module without its Zxx cells.
@@ -35,7 +74,7 @@ std::vector<uint8_t> audibleBytes()
 {
     std::vector<uint8_t> bytes = soundtrackBytes();
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
-    blankXmSyncCommands(bytes, song->syncCommands());
+    blankSyncCommands(bytes, song->syncCommands());
     return bytes;
 }
 
@@ -150,6 +189,32 @@ void BM_SyncLateness(benchmark::State& state)
     state.counters["mean_late_ms"] = total / (double(starts.size()) * double(state.iterations()));
 }
 BENCHMARK(BM_SyncLateness)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = loadBenchBytes(state.range(0));
+    size_t commands = 0;
+    for (auto _ : state) {
+        std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
+        commands = song->syncCommands().size();
+        benchmark::DoNotOptimize(song.get());
+    }
+    state.counters["zxx"] = double(commands);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryLoad(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = loadBenchBytes(state.range(0));
+    for (auto _ : state) {
+        openmpt_module* module = libraryModule(bytes);
+        benchmark::DoNotOptimize(module);
+        openmpt_module_destroy(module);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_LibraryLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -58,6 +58,11 @@ seed_folder() {
     for song in $(python3 tools/make_xm.py --list); do
       python3 tools/make_xm.py "$song" "$folder/$song.xm"
     done
+    # The IT and S3M writer takes only songs whose one effect is Zxx.
+    for song in basic filter soundtrack; do
+      python3 tools/make_xm.py "$song" "$folder/$song.it"
+      python3 tools/make_xm.py "$song" "$folder/$song.s3m"
+    done
   fi
   echo "$folder"
 }

@@ -7,6 +7,7 @@ also walk the song the way a tracker plays it (speed, tempo, pattern break,
 position jump, pattern delay, pattern loop) and print when each Zxx plays.
 
     make_xm.py NAME OUT.xm            write the named module
+    make_xm.py NAME OUT.it            the same as IT (also .mptm, .s3m; see make_it_s3m.py)
     make_xm.py NAME OUT.xm --timeline also print its sync timeline
     make_xm.py --list                 list the module names
 
@@ -205,10 +206,16 @@ def xm_bytes(song):
     return header + body
 
 
-def write_xm(song, path):
+def write_module(song, path):
+    """Writes XM, or the format that the other writer knows by the extension."""
+    writer = xm_bytes
+    extension = os.path.splitext(path)[1].lower()
+    if extension != ".xm":
+        import make_it_s3m
+        writer = make_it_s3m.WRITERS.get(extension, xm_bytes)
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "wb") as out:
-        out.write(xm_bytes(song))
+        out.write(writer(song))
 
 
 # --- playing order ---------------------------------------------------------
@@ -406,6 +413,25 @@ def filter_plain_song():
     return song
 
 
+def large_song():
+    """A long, busy module for measuring load time: 32 channels, 64 patterns
+    of 256 rows with a note in most cells and a Zxx every eight rows, and a
+    sample of a million bytes as modules with recorded sounds have."""
+    song = Song("large", channels=32, speed=3)
+    song.instruments.append(Instrument("long", noise_burst(1 << 20, 2.0, 13), loop=False))
+    lead = ["A-4", "C-5", "E-5", "G-4"]
+    for index in range(64):
+        p = song.new_pattern(256)
+        backing(song, p)
+        for channel in range(3, 31):
+            for row in range(channel % 2, 256, 2):
+                song.put(p, row, channel, lead[(row + channel) % 4], TRIANGLE + channel % 2, 24)
+        for row in range(0, 256, 8):
+            song.effect(p, row, 31, "Z", (index + row) % 256)
+        song.orders.append(p)
+    return song
+
+
 # The soundtrack: A minor, four chords per pattern (one per bar), 125 BPM,
 # speed 6, so a row is 0.12 s, a beat four rows and a pattern 7.68 s.
 CHORDS = [("A", ["A", "C", "E"]), ("F", ["F", "A", "C"]),
@@ -520,6 +546,7 @@ SONGS = {
     "filter": filter_song,
     "filter-plain": filter_plain_song,
     "soundtrack": soundtrack_song,
+    "large": large_song,
 }
 
 
@@ -531,7 +558,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     song = SONGS[argv[1]]()
-    write_xm(song, argv[2])
+    write_module(song, argv[2])
     if len(argv) == 4:
         for order, pattern, row, channel, value, seconds in timeline(song):
             print(f"{order} {pattern} {row} {channel} {value} {seconds:.4f}")

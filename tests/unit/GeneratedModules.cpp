@@ -19,11 +19,12 @@ std::vector<int> GeneratedModule::values() const
     return result;
 }
 
-GeneratedModule generateModule(const std::string& name, const std::string& folder)
+GeneratedModule generateModule(const std::string& name, const std::string& folder,
+                               const std::string& extension)
 {
     GeneratedModule module;
     std::filesystem::create_directories(folder);
-    module.path = folder + "/" + name + ".xm";
+    module.path = folder + "/" + name + "." + extension;
     const std::string command = "python3 " TOOLS_DIR "/make_xm.py " + name + " " + module.path +
                                 " --timeline";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);

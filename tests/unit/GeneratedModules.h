@@ -24,10 +24,11 @@ struct GeneratedModule {
     std::vector<int> values() const;
 };
 
-// Writes the named module of make_xm.py into `folder`; fails the calling
-// test (through a fatal assertion in the caller's ASSERT_NO_FATAL_FAILURE)
-// when the tool does not run.
-GeneratedModule generateModule(const std::string& name, const std::string& folder);
+// Writes the named module of make_xm.py into `folder`, in the format of
+// `extension` (xm, it, mptm or s3m); fails the calling test (through a fatal
+// assertion in the caller's ASSERT_NO_FATAL_FAILURE) when the tool does not run.
+GeneratedModule generateModule(const std::string& name, const std::string& folder,
+                               const std::string& extension = "xm");
 
 // The file's bytes; empty when it cannot be read.
 std::vector<uint8_t> fileBytes(const std::string& path);

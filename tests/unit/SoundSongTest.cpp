@@ -149,15 +149,20 @@ TEST(SoundSong, TellsTheModuleTempo)
     EXPECT_EQ(song->currentTempo(), 125);
 }
 
-// Measured: with the library's default macros a Zxx is a resonant filter
-// command, also in these FastTracker-made files, and the filtered module
-// sounds clearly different. So what plays is a copy without the Zxx cells,
-// which must sound exactly like the module written without them.
-TEST(SoundSong, ZxxIsSilentSyncWhereTheLibraryWouldFilterWithIt)
-{
+class ZxxIsSilent : public ::testing::TestWithParam<const char*> {
+protected:
     TempDir folder;
-    const GeneratedModule withZxx = generateModule("filter", folder.path());
-    const GeneratedModule withoutZxx = generateModule("filter-plain", folder.path());
+};
+
+// Measured: with the library's default macros a Zxx is a resonant filter
+// command in each of these formats, also in these FastTracker-made XM files,
+// and the filtered module sounds clearly different. So what plays is a copy
+// without the Zxx cells, which must sound exactly like the module written
+// without them, while the sync table still lists every Zxx.
+TEST_P(ZxxIsSilent, WhereTheLibraryWouldFilterWithIt)
+{
+    const GeneratedModule withZxx = generateModule("filter", folder.path(), GetParam());
+    const GeneratedModule withoutZxx = generateModule("filter-plain", folder.path(), GetParam());
     const std::vector<int16_t> plain = referenceRender(fileBytes(withoutZxx.path));
     const std::vector<int16_t> filtered = referenceRender(fileBytes(withZxx.path));
     ASSERT_FALSE(plain.empty());
@@ -180,6 +185,13 @@ TEST(SoundSong, ZxxIsSilentSyncWhereTheLibraryWouldFilterWithIt)
         ASSERT_NEAR(heard[i], plain[i], 2) << "sample " << i;
 }
 
+// MPTM keeps IT's pattern data; the S3M is one saved by a tracker whose Zxx
+// the library plays as filters (Scream Tracker's own files it plays without).
+INSTANTIATE_TEST_SUITE_P(Formats, ZxxIsSilent, ::testing::Values("xm", "it", "mptm", "s3m"),
+                         [](const ::testing::TestParamInfo<const char*>& tested) {
+                             return std::string(tested.param);
+                         });
+
 TEST(SoundSong, ModulesWithoutZxxPlayAsTheyAre)
 {
     TempDir folder;
@@ -197,23 +209,26 @@ TEST(SoundSong, RejectsBytesThatAreNoModule)
     EXPECT_FALSE(SoundSong::fromBytes(cutXm));
 }
 
-TEST(BlankXmSyncCommands, LeavesBytesAloneWhenTheyAreNoReadableXm)
+TEST(BlankSyncCommands, LeavesBytesAloneWhenTheyAreNoReadableModule)
 {
     TempDir folder;
-    const GeneratedModule module = generateModule("basic", folder.path());
-    std::unique_ptr<SoundSong> song = loadGenerated(module);
-    ASSERT_TRUE(song);
-    const std::vector<uint8_t> whole = fileBytes(module.path);
+    for (const char* format : {"xm", "it", "s3m"}) {
+        SCOPED_TRACE(format);
+        const GeneratedModule module = generateModule("basic", folder.path(), format);
+        std::unique_ptr<SoundSong> song = loadGenerated(module);
+        ASSERT_TRUE(song);
+        const std::vector<uint8_t> whole = fileBytes(module.path);
 
-    const std::vector<std::vector<uint8_t>> broken = {
-        {},
-        std::vector<uint8_t>(100, 0),
-        std::vector<uint8_t>(whole.begin(), whole.begin() + 400),  // patterns cut off
-    };
-    for (const std::vector<uint8_t>& original : broken) {
-        std::vector<uint8_t> bytes = original;
-        EXPECT_FALSE(blankXmSyncCommands(bytes, song->syncCommands()));
-        EXPECT_EQ(bytes, original);
+        const std::vector<std::vector<uint8_t>> broken = {
+            {},
+            std::vector<uint8_t>(100, 0),
+            std::vector<uint8_t>(whole.begin(), whole.begin() + 400),  // patterns cut off
+        };
+        for (const std::vector<uint8_t>& original : broken) {
+            std::vector<uint8_t> bytes = original;
+            EXPECT_FALSE(blankSyncCommands(bytes, song->syncCommands()));
+            EXPECT_EQ(bytes, original);
+        }
     }
 }
 
