@@ -226,6 +226,12 @@ void SceneObject::applyTransform(const FrameClock& clock)
 void SceneObject::faceTarget()
 {
     const Vector3& target = *lookAt;
+    // A target on the object's own spot gives no direction to face: a name
+    // that no object bears aims the object at its own position, and a nudge
+    // would then move the target with it every frame and divide zero by zero.
+    // The object keeps its angles and stays where it is.
+    if (target.x == position.x && target.y == position.y && target.z == position.z)
+        return;
     // The nudges keep the divisions below finite when the two share an axis.
     if (target.z == position.z)
         position.z += lookAtNudge;

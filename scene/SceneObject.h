@@ -54,7 +54,8 @@ public:
     SceneObject* parent() const { return parentLink; }
     // Destroys every child (with its subtree); the object itself stays.
     void destroyChildren();
-    // Turns the object so that its -z axis faces *lookAt.
+    // Turns the object so that its -z axis faces *lookAt; a target on the
+    // object's own position leaves angles and position as they are.
     void faceTarget();
 
     Vector3 position;            // translation in the parent's frame

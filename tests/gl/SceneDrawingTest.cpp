@@ -122,4 +122,20 @@ TEST_F(SceneDrawingTest, LookAtAimsTheCameraAtItsTarget)
     EXPECT_TRUE(ColourNear(pixelAt(400, 300), 255, 0, 255));
 }
 
+TEST_F(SceneDrawingTest, ACameraAimedAtItselfKeepsItsViewAndPlace)
+{
+    // What "select Camera" and "lookat" of a name that no object bears make.
+    addQuad(0, 1, 0, {0, 0, 0});
+    Camera* camera = root.rootCamera;
+    camera->position = {0, 0, 10};
+    camera->lookAt = &camera->position;
+    for (int frame = 0; frame < 3; ++frame)
+        drawScene();
+    EXPECT_TRUE(ColourNear(pixelAt(400, 300), 0, 255, 0));
+    EXPECT_EQ(camera->rotation.x, 0.0f);
+    EXPECT_EQ(camera->rotation.y, 0.0f);
+    EXPECT_EQ(camera->position.x, 0.0f);
+    EXPECT_EQ(camera->position.z, 10.0f);
+}
+
 }  // namespace
