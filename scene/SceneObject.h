@@ -49,6 +49,8 @@ public:
     // for the frame `clock` describes.
     void updateTree(const FrameClock& clock);
     // Draw traversal of the same set; children inherit the parent's matrix.
+    // Needs a GL context; draws alike at any depth, also past the end of GL's
+    // model-view stack.
     void drawTree(const FrameClock& clock);
     // The object this one hangs below, or nullptr for a root or loose object.
     SceneObject* parent() const { return parentLink; }
