@@ -250,8 +250,9 @@ void useSixteenBitMasks(Texture& texture, ByteReader& in, uint32_t compression)
     }
 }
 
-// 32-bit data exactly the size of the picture goes straight into `pixels`;
-// every other layout goes through a buffer of the declared size.
+// Reads the `dataBytes` the decoder walks, the first bytes of the pixel
+// data. 32-bit rows are the picture itself and go straight into `pixels`;
+// every other layout goes through a buffer of that size.
 bool readAndDecode(Texture& texture, ImageFile& file, uint16_t bitCount, uint64_t rowSize,
                    uint64_t dataBytes)
 {
@@ -315,12 +316,16 @@ bool decodeBitmap(Texture& texture, ImageFile& file)
     const uint64_t rowSize = paddedRowSize(header.width, header.bitCount);
     const uint64_t dataBytes =
         header.imageSize != 0 ? header.imageSize : rowSize * uint64_t(header.height);
-    // The declared size must lie in the file and cover every row the decoder walks.
-    if (dataBytes < bytesTouched(header.width, header.height, header.bitCount) ||
-        !file.holds(header.pixelOffset, dataBytes) || !file.seek(header.pixelOffset))
+    // The declared size must lie in the file and cover every row the decoder
+    // walks. Only the walked bytes are read: an image-size field is not
+    // checked against the picture, and buffering all of it would let a
+    // small picture in a large file claim as much memory as the file is long.
+    const uint64_t walked = bytesTouched(header.width, header.height, header.bitCount);
+    if (dataBytes < walked || !file.holds(header.pixelOffset, dataBytes) ||
+        !file.seek(header.pixelOffset))
         return false;
     texture.dataSize = static_cast<int32_t>(dataBytes);
-    return readAndDecode(texture, file, header.bitCount, rowSize, dataBytes);
+    return readAndDecode(texture, file, header.bitCount, rowSize, walked);
 }
 
 }  // namespace

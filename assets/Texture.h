@@ -20,6 +20,13 @@ public:
     // Longest side any reader accepts; keeps width x height x 4 far below
     // both size_t overflow and the memory of the machine.
     static constexpr int32_t maxSide = 16384;
+    // Most pixels any reader accepts (4096 x 4096, 64 MiB of RGBA). A header
+    // costs a few bytes while the buffers it asks for grow with its sides: a
+    // PNG of a few kilobytes can declare 16384 x 16384 and have the reader
+    // allocate gigabytes before the data runs out. Show textures and font
+    // sheets are a small fraction of this, and GL scales every texture down
+    // to its own size limit anyway.
+    static constexpr int64_t maxPixels = int64_t(4096) * 4096;
 
     Texture() = default;
     virtual ~Texture();
@@ -75,13 +82,15 @@ public:
     GLenum magFilter = GL_LINEAR;
     int32_t dataSize = 0;
 
-    // Allocates `pixels` for width x height (already checked against maxSide)
-    // without clearing it; false when memory runs out.
+    // Allocates `pixels` for width x height (already checked against maxSide
+    // and maxPixels) without clearing it; false when memory runs out.
     bool allocatePixels();
 };
 
-// True when both sides lie in 1..Texture::maxSide.
+// True when both sides lie in 1..Texture::maxSide and the picture has at
+// most Texture::maxPixels pixels. Every reader asks before it allocates.
 inline bool imageSidesAcceptable(int64_t width, int64_t height)
 {
-    return width >= 1 && height >= 1 && width <= Texture::maxSide && height <= Texture::maxSide;
+    return width >= 1 && height >= 1 && width <= Texture::maxSide &&
+           height <= Texture::maxSide && width * height <= Texture::maxPixels;
 }

@@ -1,6 +1,8 @@
 #include "scene/SceneObject.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -44,6 +46,65 @@ std::vector<SceneObject*>& walkStack()
     static thread_local std::vector<SceneObject*> stack;
     return stack;
 }
+
+// Model-view levels that each object's draw may push on GL's stack itself
+// while the walk has its matrix open (the text object nests two).
+constexpr GLint levelsKeptForDraws = 4;
+
+// Matrices of the open levels that did not fit on GL's stack, 16 floats each,
+// last level last. Kept between frames like the walk stack, so that saving
+// allocates nothing once it has grown; a walk nested in a draw stacks its
+// levels above those of the walk around it.
+std::vector<GLfloat>& savedMatrices()
+{
+    static thread_local std::vector<GLfloat> matrices;
+    return matrices;
+}
+
+// Saves and restores the model-view matrix of each level a draw walk opens:
+// on GL's own stack while it has room, in our memory past that. GL's stack is
+// short (32 on Mesa) and a push past its end is dropped, so the matching pop
+// would take an ancestor's matrix instead.
+class MatrixLevels {
+public:
+    MatrixLevels()
+    {
+        static const GLint stackLimit = [] {
+            GLint limit = 0;
+            glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &limit);
+            return limit;
+        }();
+        GLint depth = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        glRoom = std::max(stackLimit - levelsKeptForDraws - depth, GLint(0));
+    }
+
+    void save()
+    {
+        if (open++ < glRoom) {
+            glPushMatrix();
+            return;
+        }
+        std::vector<GLfloat>& matrices = savedMatrices();
+        matrices.resize(matrices.size() + 16);
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrices.data() + matrices.size() - 16);
+    }
+
+    void restore()
+    {
+        if (--open < glRoom) {
+            glPopMatrix();
+            return;
+        }
+        std::vector<GLfloat>& matrices = savedMatrices();
+        glLoadMatrixf(matrices.data() + matrices.size() - 16);
+        matrices.resize(matrices.size() - 16);
+    }
+
+private:
+    GLint glRoom = 0;  // levels this walk may push on GL's stack
+    GLint open = 0;    // levels saved and not yet restored
+};
 
 }  // namespace
 
@@ -166,7 +227,6 @@ void SceneObject::updateTree(const FrameClock& clock)
 
 void SceneObject::drawSelf(const FrameClock& clock)
 {
-    glPushMatrix();
     if (lookAt)
         faceTarget();
     applyTransform(clock);
@@ -178,23 +238,25 @@ void SceneObject::drawSelf(const FrameClock& clock)
 
 void SceneObject::drawTree(const FrameClock& clock)
 {
-    // Each object's matrix stays pushed while its children are drawn and is
-    // popped when the walk leaves the object.
+    // The matrix in force before each object is saved while the object and
+    // its children are drawn and restored when the walk leaves the object.
     std::vector<SceneObject*>& open = walkStack();
     const size_t base = open.size();
+    MatrixLevels levels;
     SceneObject* object = this;
     while (object) {
+        levels.save();
         object->drawSelf(clock);
         if (object->firstChild) {
             open.push_back(object);
             object = object->firstChild;
             continue;
         }
-        glPopMatrix();
+        levels.restore();
         while (!object->next && open.size() > base) {
             object = open.back();
             open.pop_back();
-            glPopMatrix();
+            levels.restore();
         }
         object = object->next;
     }
@@ -226,6 +288,12 @@ void SceneObject::applyTransform(const FrameClock& clock)
 void SceneObject::faceTarget()
 {
     const Vector3& target = *lookAt;
+    // A target on the object's own spot gives no direction to face: a name
+    // that no object bears aims the object at its own position, and a nudge
+    // would then move the target with it every frame and divide zero by zero.
+    // The object keeps its angles and stays where it is.
+    if (target.x == position.x && target.y == position.y && target.z == position.z)
+        return;
     // The nudges keep the divisions below finite when the two share an axis.
     if (target.z == position.z)
         position.z += lookAtNudge;

@@ -49,12 +49,15 @@ public:
     // for the frame `clock` describes.
     void updateTree(const FrameClock& clock);
     // Draw traversal of the same set; children inherit the parent's matrix.
+    // Needs a GL context; draws alike at any depth, also past the end of GL's
+    // model-view stack.
     void drawTree(const FrameClock& clock);
     // The object this one hangs below, or nullptr for a root or loose object.
     SceneObject* parent() const { return parentLink; }
     // Destroys every child (with its subtree); the object itself stays.
     void destroyChildren();
-    // Turns the object so that its -z axis faces *lookAt.
+    // Turns the object so that its -z axis faces *lookAt; a target on the
+    // object's own position leaves angles and position as they are.
     void faceTarget();
 
     Vector3 position;            // translation in the parent's frame

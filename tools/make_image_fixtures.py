@@ -390,6 +390,11 @@ def make_png():
                                ihdr=struct.pack(">IIBBBBB", 0x7FFFFFFF, 0x7FFFFFFF, 8, 2, 0, 0, 0)),
         "sides_over_limit": png_file(1, 1, 8, 2, [b"\0\0\0"],
                                      ihdr=struct.pack(">IIBBBBB", 16385, 1, 8, 2, 0, 0, 0)),
+        # Small files whose headers ask for more pixels than any reader takes.
+        "sides_at_limit": png_file(1, 1, 8, 2, [b"\0\0\0"],
+                                   ihdr=struct.pack(">IIBBBBB", 16384, 16384, 8, 2, 0, 0, 0)),
+        "pixels_over_limit": png_file(1, 1, 8, 6, [b"\0" * 4],
+                                      ihdr=struct.pack(">IIBBBBB", 4097, 4096, 8, 6, 0, 0, 0)),
         "width_zero": png_file(1, 1, 8, 2, [b"\0\0\0"],
                                ihdr=struct.pack(">IIBBBBB", 0, 1, 8, 2, 0, 0, 0)),
         "bad_colour_type": png_file(1, 1, 8, 5, [b"\0\0\0"]),

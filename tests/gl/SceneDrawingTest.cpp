@@ -112,6 +112,29 @@ TEST_F(SceneDrawingTest, TheMatrixStackIsBalancedAfterAnyTree)
     }
 }
 
+TEST_F(SceneDrawingTest, ObjectsDeeperThanGlsMatrixStackKeepTheCameraTransform)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const GLint before = modelviewDepth();
+    root.rootCamera->position = {0, 0, 10};
+    // Forty levels below the camera, each 0.05 further left: the red leaf
+    // sits at x = -2, the green top-level quad after the chain at x = 2.
+    SceneObject* parent = nullptr;
+    for (int level = 1; level < 40; ++level) {
+        parent = addQuad(1, 1, 1, {-0.05f, 0, 0}, parent);
+        parent->visible = false;
+    }
+    addQuad(1, 0, 0, {-0.05f, 0, 0}, parent);
+    addQuad(0, 1, 0, {2, 0, 0});
+    drawScene();
+    EXPECT_TRUE(ColourNear(pixelAt(400 - 50, 300), 255, 0, 0));
+    EXPECT_TRUE(ColourNear(pixelAt(400 + 50, 300), 0, 255, 0));
+    EXPECT_TRUE(ColourNear(pixelAt(400, 300), 179, 0, 128));
+    EXPECT_EQ(modelviewDepth(), before);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(SceneDrawingTest, LookAtAimsTheCameraAtItsTarget)
 {
     ColourQuad* target = addQuad(1, 0, 1, {-10, 0, -10});
@@ -120,6 +143,22 @@ TEST_F(SceneDrawingTest, LookAtAimsTheCameraAtItsTarget)
     drawScene();
     EXPECT_NEAR(root.rootCamera->rotation.y, 45.0f, 0.01f);
     EXPECT_TRUE(ColourNear(pixelAt(400, 300), 255, 0, 255));
+}
+
+TEST_F(SceneDrawingTest, ACameraAimedAtItselfKeepsItsViewAndPlace)
+{
+    // What "select Camera" and "lookat" of a name that no object bears make.
+    addQuad(0, 1, 0, {0, 0, 0});
+    Camera* camera = root.rootCamera;
+    camera->position = {0, 0, 10};
+    camera->lookAt = &camera->position;
+    for (int frame = 0; frame < 3; ++frame)
+        drawScene();
+    EXPECT_TRUE(ColourNear(pixelAt(400, 300), 0, 255, 0));
+    EXPECT_EQ(camera->rotation.x, 0.0f);
+    EXPECT_EQ(camera->rotation.y, 0.0f);
+    EXPECT_EQ(camera->position.x, 0.0f);
+    EXPECT_EQ(camera->position.z, 10.0f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define STBI_ONLY_TGA
 #include <stb/stb_image.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,13 @@
 #include "assets/BmpReader.h"
 #include "assets/Texture.h"
 #include "support/TestFiles.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*onAllocation)(const volatile void* pointer, size_t size),
+    void (*onRelease)(const volatile void* pointer));
+#endif
 
 namespace fs = std::filesystem;
 
@@ -198,6 +206,121 @@ TEST_P(ImageFolder, DamagedGoodFilesNeverEscapeTheirBuffers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageFolder, ::testing::Values("bmp", "tga", "png"));
+
+// Largest single allocation (malloc and new, libpng's included) made while
+// `watching` is set. The sanitizer's allocation hooks see them, so only the
+// sanitizer build, which the test command makes, can tell.
+std::atomic<bool> watching{false};
+std::atomic<size_t> largestAllocation{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+void noteAllocation(const volatile void*, size_t size)
+{
+    if (!watching)
+        return;
+    size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+
+void noteRelease(const volatile void*) {}
+
+bool watchAllocations()
+{
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(&noteAllocation, &noteRelease) != 0;
+    return installed;
+}
+#else
+bool watchAllocations()
+{
+    return false;
+}
+#endif
+
+void putLe(std::string& bytes, size_t offset, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Header of an uncompressed bottom-up bitmap; a 4-bit one gets an all-black
+// colour table of 16 entries, and the pixel data follows right after.
+std::string bitmapHeader(uint32_t width, uint32_t height, int bitCount, uint32_t imageSize)
+{
+    const size_t table = bitCount == 4 ? 16 * 4 : 0;
+    std::string bytes(54 + table, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    putLe(bytes, 10, uint32_t(bytes.size()), 4);
+    putLe(bytes, 14, 40, 4);
+    putLe(bytes, 18, width, 4);
+    putLe(bytes, 22, height, 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, uint32_t(bitCount), 2);
+    putLe(bytes, 34, imageSize, 4);
+    return bytes;
+}
+
+// Header of an uncompressed true-colour TGA without identification field.
+std::string targaHeader(uint16_t width, uint16_t height, int depth)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    putLe(bytes, 12, width, 2);
+    putLe(bytes, 14, height, 2);
+    bytes[16] = static_cast<char>(depth);
+    return bytes;
+}
+
+struct HugeImage {
+    const char* what;
+    const char* name;     // file name, whose ending picks the reader
+    std::string head;     // written bytes; empty: the committed fixture `name`
+    uint64_t fileLength;  // with the pixel data the header asks for, as zeros; 0: as written
+    bool decodes;
+};
+
+// Headers that ask for far more memory than the file's size suggests. The
+// BMP and TGA files really hold every byte their headers promise (zeros in
+// sparse files, so the disk holds next to nothing), which is what those
+// readers check before they allocate.
+TEST(LoadImage, HugeDeclaredImagesClaimNoLargeBuffers)
+{
+    const uint32_t over = 4097;  // 4097 x 4096 is one row past the most pixels taken
+    const HugeImage cases[] = {
+        {"png declaring 16384 x 16384 rgb", "png/malformed/sides_at_limit.png", "", 0, false},
+        {"png declaring 4097 x 4096 rgba", "png/malformed/pixels_over_limit.png", "", 0, false},
+        {"tga 4097 x 4096 with all its data", "big.tga", targaHeader(over, 4096, 24),
+         18 + uint64_t(over) * 4096 * 3, false},
+        {"4-bit bmp 4097 x 4096 with all its rows", "big.bmp", bitmapHeader(over, 4096, 4, 0),
+         118 + uint64_t(2052) * 4096, false},
+        {"2 x 2 bmp whose image size is the rest of a 16 MiB file", "long.bmp",
+         bitmapHeader(2, 2, 24, 16u << 20), 54 + (uint64_t(16) << 20), true},
+    };
+    const bool probing = watchAllocations();
+    TempDir scratch;
+    for (const HugeImage& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dataPath(c.name);
+        if (!c.head.empty()) {
+            path = scratch.write(c.name, c.head);
+            fs::resize_file(path, c.fileLength);
+        }
+        Texture texture;
+        largestAllocation = 0;
+        watching = true;
+        const bool decoded = texture.loadImage(path);
+        watching = false;
+        EXPECT_EQ(decoded, c.decodes);
+        EXPECT_EQ(texture.hasPixels(), c.decodes);
+        if (probing) {
+            EXPECT_LT(largestAllocation.load(), size_t(1) << 20);
+        }
+    }
+    if (!probing)
+        GTEST_SKIP() << "allocations are only seen in the sanitizer build";
+}
 
 TEST(LoadImage, ChoosesTheReaderByTheEndingInAnyCase)
 {

@@ -244,6 +244,36 @@ TEST_F(SceneObjectTest, LookAtNudgesThePositionOffSharedAxes)
     EXPECT_FLOAT_EQ(above.position.z, 0.00001f);
 }
 
+TEST_F(SceneObjectTest, LookAtATargetOnTheObjectsOwnSpotKeepsAnglesAndPosition)
+{
+    struct Case {
+        const char* what;
+        Vector3 position, rotation;
+        bool ownPosition;  // else a second vector with the same coordinates
+    };
+    const Case cases[] = {
+        {"own position at the origin", {0, 0, 0}, {0, 0, 0}, true},
+        {"own position, turned", {3, -2, 7}, {10, 200, 30}, true},
+        {"another object on the same spot", {1, 2, 3}, {5, 6, 7}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject object;
+        object.position = c.position;
+        object.rotation = c.rotation;
+        Vector3 sameSpot = c.position;
+        object.lookAt = c.ownPosition ? &object.position : &sameSpot;
+        for (int frame = 0; frame < 3; ++frame)
+            object.faceTarget();
+        EXPECT_EQ(object.rotation.x, c.rotation.x);
+        EXPECT_EQ(object.rotation.y, c.rotation.y);
+        EXPECT_EQ(object.rotation.z, c.rotation.z);
+        EXPECT_EQ(object.position.x, c.position.x);
+        EXPECT_EQ(object.position.y, c.position.y);
+        EXPECT_EQ(object.position.z, c.position.z);
+    }
+}
+
 TEST_F(SceneObjectTest, DeepAndLongTreesAreWalkedAndFreedWithoutRecursion)
 {
     // A script can nest or chain objects without limit; neither the walks nor
