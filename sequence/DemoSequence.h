@@ -50,7 +50,10 @@ public:
     bool advanceRequested = false;
 
 private:
-    bool readGlobalsLine(const std::string& line);
+    enum class LineOutcome { Next, OrderTooLong, TooManyScenes };
+    LineOutcome readGlobalsLine(const std::string& line, const std::string& path);
+
+    int32_t sceneCount = 0;  // scenes in the list after headScene
 
     std::vector<uint8_t> syncValues;  // reused so a frame allocates nothing
 };
