@@ -40,6 +40,14 @@ int overlayTrigger(uint8_t value)
 
 DemoSequence demoSequence;
 
+// What findScene on headScene gives, without walking the scene list for
+// every name of every "scenes" line.
+Scene* DemoSequence::sceneNamed(const std::string& text)
+{
+    const auto found = scenesByName.find(text);
+    return found != scenesByName.end() ? found->second : &headScene;
+}
+
 // Handles one globals line; says whether the read goes on.
 DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
                                                         const std::string& path)
@@ -61,6 +69,7 @@ DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
         scene->loadScript(words.wordAt(2));
         scene->setName(words.wordAt(3));
         headScene.appendScene(scene);
+        scenesByName.emplace(*scene->name, scene);  // an earlier namesake stays
     } else if (command == "music") {
         const std::string& form = words.wordAt(1);
         if (form == "file")
@@ -74,7 +83,7 @@ DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
             return LineOutcome::OrderTooLong;
         int32_t slot = 0;
         for (int32_t k = 1; k < words.wordCount; ++k)
-            order[slot++] = headScene.findScene(words.wordAt(k));
+            order[slot++] = sceneNamed(words.wordAt(k));
         order[slot] = nullptr;
     }
     return LineOutcome::Next;
@@ -153,6 +162,7 @@ void DemoSequence::clearScenes()
     orderIndex = 0;
     advanceRequested = false;
     sceneCount = 0;
+    scenesByName.clear();
     headScene.destroyFollowingScenes();
     // Nothing may keep pointing into the destroyed trees.
     headScene.activate();

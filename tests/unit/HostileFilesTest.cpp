@@ -127,8 +127,9 @@ TEST_F(HostileFilesTest, ScenesAndMaterialsStopAt4096)
         const std::string messages = errors.finish();
 
         int scenes = 0;
-        for (const Scene* s = sequence.headScene.next; s; s = s->next)
-            ++scenes;
+        Scene* lastScene = nullptr;
+        for (Scene* s = sequence.headScene.next; s; s = s->next, ++scenes)
+            lastScene = s;
         int named = 0;
         for (const Material* m = &materials; m; m = m->next)
             named += m->name.has_value();
@@ -137,7 +138,7 @@ TEST_F(HostileFilesTest, ScenesAndMaterialsStopAt4096)
         EXPECT_EQ(named, 4096);
         // Nothing after the limit is read: not the scenes line, not the
         // record past the limit.
-        EXPECT_EQ(sequence.current != nullptr, !over);
+        EXPECT_EQ(sequence.current, over ? nullptr : lastScene);
         EXPECT_EQ(occurrences(messages, "more than 4096 scenes"), over ? 1u : 0u);
         EXPECT_EQ(occurrences(messages, "more than 4096 materials"), over ? 1u : 0u);
         sequence.clearScenes();
