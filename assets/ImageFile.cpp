@@ -7,7 +7,7 @@
 
 ImageFile::ImageFile(const std::string& path)
 {
-    file = std::fopen(nativePath(path).c_str(), "rb");
+    file = openRegularFile(path).release();
     if (!file)
         return;
     // The length bounds every later read; a stream without one reads as empty.

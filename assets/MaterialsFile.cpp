@@ -5,16 +5,19 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "assets/Material.h"
-#include "base/FilePath.h"
+#include "base/TextFile.h"
 #include "base/WordList.h"
 
 namespace {
 
 // A field keeps at most this many characters; the rest of it is dropped.
 constexpr size_t maxFieldChars = 255;
+// Records read from one file. Every ";" makes a whole material with its
+// texture, so a file of a few megabytes of semicolons would otherwise cost
+// gigabytes; a real show names a few dozen materials at most.
+constexpr size_t maxMaterials = 4096;
 
 struct Keyword {
     const char* text;
@@ -63,6 +66,10 @@ public:
         while (last->next)
             last = last->next;
     }
+
+    // True once maxMaterials records are complete: the next character would
+    // start one more.
+    bool full() const { return records == maxMaterials; }
 
     void feed(char character)
     {
@@ -129,6 +136,7 @@ private:
         current->alpha = readNumber(field);
         field.clear();
         position = 0;
+        ++records;
         Material* added = new Material;
         // The newest node is always the tail: link it there directly instead
         // of walking the list for every record.
@@ -141,6 +149,7 @@ private:
     Material* last;
     std::string field;
     size_t position = 0;
+    size_t records = 0;
     GLenum pendingA = 0;
     GLenum pendingB = 0;
 };
@@ -149,22 +158,25 @@ private:
 
 void readMaterials(Material& head, const std::string& path)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(nativePath(path).c_str(), "rb"),
-                                               &std::fclose);
-    if (!file)
+    TextFile file;
+    if (!file.open(path))
         return;
     MaterialsRead read(head);
-    for (int character = std::getc(file.get()); character != EOF;
-         character = std::getc(file.get())) {
+    for (int character = file.get(); character != EOF; character = file.get()) {
         if (character == '\n')
             continue;
         if (character == '\r') {
             // The carriage return of a CR LF line end belongs to the line end.
-            const int following = std::getc(file.get());
+            const int following = file.get();
             if (following == '\n')
                 continue;
             if (following != EOF)
-                std::ungetc(following, file.get());
+                file.unget();
+        }
+        if (read.full()) {
+            std::fprintf(stderr, "%s: more than %zu materials; the rest is not read\n",
+                         path.c_str(), maxMaterials);
+            return;
         }
         read.feed(static_cast<char>(character));
     }

@@ -142,7 +142,7 @@ bool decodeImage(PngRead& read, Texture& texture)
 bool Texture::readPng(const std::string& path)
 {
     PngRead read;
-    read.file = std::fopen(nativePath(path).c_str(), "rb");
+    read.file = openRegularFile(path).release();
     bool decoded = false;
     if (read.file && hasPngSignature(read.file)) {
         read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &returnOnError, nullptr);

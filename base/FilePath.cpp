@@ -1,8 +1,10 @@
 #include "base/FilePath.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 std::string nativePath(const std::string& scriptPath)
 {
@@ -11,15 +13,39 @@ std::string nativePath(const std::string& scriptPath)
     return path;
 }
 
+FileHandle openRegularFile(const std::string& scriptPath)
+{
+    FileHandle none(nullptr, &std::fclose);
+    const std::string path = nativePath(scriptPath);
+    // Looked at before opening: opening a device can have effects of its own,
+    // and opening a pipe without a writer waits for one.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return none;
+    // The name may have come to mean something else since the look: open
+    // without waiting and look again at what was opened. Reads of a regular
+    // file never wait, so the flag may stay.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return none;
+    FILE* file = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+        file = fdopen(descriptor, "rb");
+    if (!file) {
+        close(descriptor);
+        return none;
+    }
+    return FileHandle(file, &std::fclose);
+}
+
 bool readFileBytes(const std::string& scriptPath, std::vector<uint8_t>& bytes, size_t maxBytes)
 {
     bytes.clear();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(nativePath(scriptPath).c_str(), "rb"),
-                                               &std::fclose);
+    const FileHandle file = openRegularFile(scriptPath);
     if (!file)
         return false;
-    // Read in chunks rather than trusting a size from the file system: named
-    // pipes and files that change while read must not confuse us.
+    // Read in chunks rather than trusting a size from the file system: files
+    // that change while read must not confuse us.
     uint8_t chunk[65536];
     while (bytes.size() < maxBytes) {
         const size_t want = std::min(sizeof chunk, maxBytes - bytes.size());

@@ -77,6 +77,7 @@ void Scene::destroyFollowingScenes()
     // thousands of scenes.
     Scene* rest = next;
     next = nullptr;
+    tail = nullptr;
     while (rest) {
         Scene* following = rest->next;
         rest->next = nullptr;
@@ -93,11 +94,14 @@ void Scene::runSync(int n)
 
 void Scene::appendScene(Scene* scene)
 {
-    Scene* last = this;
+    // Start from the scene appended last instead of walking the whole list
+    // for every scene a globals file declares.
+    Scene* last = tail ? tail : this;
     while (last->next)
         last = last->next;
     last->next = scene;
     scene->prev = last;
+    tail = scene;
     scene->activate();
 }
 

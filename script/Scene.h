@@ -87,7 +87,8 @@ public:
     int loadScript(const std::string& path);
 
     // On the head of the scene list: links `scene` (taking ownership) after
-    // the last scene and activates it.
+    // the last scene and activates it. Takes the same time however long the
+    // list is.
     void appendScene(Scene* scene);
     // On the head: the first scene named `text`, or the head itself.
     Scene* findScene(const std::string& text);
@@ -102,6 +103,10 @@ public:
     Scene* prev = nullptr;
 
 private:
+    // On the head: the scene appended last (none before the first append
+    // and after destroyFollowingScenes).
+    Scene* tail = nullptr;
+
     // Before a reload destroys this scene's objects and actions: every
     // reference to them from any scene of the list, and actionTarget, is
     // cleared, so nothing can use the freed storage afterwards.

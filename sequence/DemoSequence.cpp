@@ -13,6 +13,11 @@ namespace {
 constexpr size_t maxGlobalsLineChars = 1022;
 // Words of a "scenes" line: the keyword and at most 255 names.
 constexpr int32_t maxScenesWords = DemoSequence::orderSlots;
+// Scenes one globals file may declare. Each costs its 257 action lists and a
+// camera even with an empty script, so a file of a few megabytes of "new
+// scene" lines would otherwise cost gigabytes; the order shows at most 255
+// scenes, and a real show declares a few dozen.
+constexpr int32_t maxScenes = 4096;
 
 void echoLine(const std::string& line)
 {
@@ -35,8 +40,17 @@ int overlayTrigger(uint8_t value)
 
 DemoSequence demoSequence;
 
-// Handles one globals line; false when an over-long "scenes" line ends the read.
-bool DemoSequence::readGlobalsLine(const std::string& line)
+// What findScene on headScene gives, without walking the scene list for
+// every name of every "scenes" line.
+Scene* DemoSequence::sceneNamed(const std::string& text)
+{
+    const auto found = scenesByName.find(text);
+    return found != scenesByName.end() ? found->second : &headScene;
+}
+
+// Handles one globals line; says whether the read goes on.
+DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
+                                                        const std::string& path)
 {
     WordList words;
     words.splitWords(line);
@@ -44,11 +58,18 @@ bool DemoSequence::readGlobalsLine(const std::string& line)
 
     const std::string& command = words.wordAt(0);
     if (command == "new" && words.wordAt(1) == "scene") {
+        if (sceneCount == maxScenes) {
+            std::fprintf(stderr, "%s: more than %d scenes; the rest is not read\n", path.c_str(),
+                         maxScenes);
+            return LineOutcome::TooManyScenes;
+        }
+        ++sceneCount;
         Scene* scene = new Scene;
         scene->activate();
         scene->loadScript(words.wordAt(2));
         scene->setName(words.wordAt(3));
         headScene.appendScene(scene);
+        scenesByName.emplace(*scene->name, scene);  // an earlier namesake stays
     } else if (command == "music") {
         const std::string& form = words.wordAt(1);
         if (form == "file")
@@ -59,13 +80,13 @@ bool DemoSequence::readGlobalsLine(const std::string& line)
             musicPlayer.init(0);
     } else if (command == "scenes") {
         if (words.wordCount > maxScenesWords)
-            return false;
+            return LineOutcome::OrderTooLong;
         int32_t slot = 0;
         for (int32_t k = 1; k < words.wordCount; ++k)
-            order[slot++] = headScene.findScene(words.wordAt(k));
+            order[slot++] = sceneNamed(words.wordAt(k));
         order[slot] = nullptr;
     }
-    return true;
+    return LineOutcome::Next;
 }
 
 int DemoSequence::loadGlobals(const std::string& path)
@@ -76,8 +97,13 @@ int DemoSequence::loadGlobals(const std::string& path)
         while (reader.nextLine(line)) {
             if (!line.empty() && line[0] == '\r')
                 continue;
-            if (!readGlobalsLine(line))
+            const LineOutcome outcome = readGlobalsLine(line, path);
+            if (outcome == LineOutcome::OrderTooLong)
                 return 1;
+            // Too many scenes: the file ends there, and the show plays what
+            // was read.
+            if (outcome == LineOutcome::TooManyScenes)
+                break;
         }
     }
     orderIndex = 0;
@@ -135,6 +161,8 @@ void DemoSequence::clearScenes()
     current = nullptr;
     orderIndex = 0;
     advanceRequested = false;
+    sceneCount = 0;
+    scenesByName.clear();
     headScene.destroyFollowingScenes();
     // Nothing may keep pointing into the destroyed trees.
     headScene.activate();

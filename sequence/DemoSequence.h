@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/FrameClock.h"
@@ -50,7 +51,14 @@ public:
     bool advanceRequested = false;
 
 private:
-    bool readGlobalsLine(const std::string& line);
+    enum class LineOutcome { Next, OrderTooLong, TooManyScenes };
+    LineOutcome readGlobalsLine(const std::string& line, const std::string& path);
+
+    Scene* sceneNamed(const std::string& text);
+
+    int32_t sceneCount = 0;  // scenes in the list after headScene
+    // The first scene of each name in the list.
+    std::unordered_map<std::string, Scene*> scenesByName;
 
     std::vector<uint8_t> syncValues;  // reused so a frame allocates nothing
 };

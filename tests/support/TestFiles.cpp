@@ -46,23 +46,23 @@ WorkingDirectory::~WorkingDirectory()
     fs::current_path(previous);
 }
 
-StdoutCapture::StdoutCapture()
+OutputCapture::OutputCapture(int descriptor) : captured(descriptor)
 {
-    std::fflush(stdout);
-    char pattern[] = "/tmp/kestova-stdout-XXXXXX";
+    std::fflush(nullptr);
+    char pattern[] = "/tmp/kestova-output-XXXXXX";
     const int fd = mkstemp(pattern);
     file = pattern;
-    savedFd = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
+    savedFd = dup(captured);
+    dup2(fd, captured);
     close(fd);
 }
 
-std::string StdoutCapture::finish()
+std::string OutputCapture::finish()
 {
     if (savedFd < 0)
         return {};
-    std::fflush(stdout);
-    dup2(savedFd, STDOUT_FILENO);
+    std::fflush(nullptr);
+    dup2(savedFd, captured);
     close(savedFd);
     savedFd = -1;
     std::ifstream in(file, std::ios::binary);
@@ -72,10 +72,14 @@ std::string StdoutCapture::finish()
     return text.str();
 }
 
-StdoutCapture::~StdoutCapture()
+OutputCapture::~OutputCapture()
 {
     finish();
 }
+
+StdoutCapture::StdoutCapture() : OutputCapture(STDOUT_FILENO) {}
+
+StderrCapture::StderrCapture() : OutputCapture(STDERR_FILENO) {}
 
 QuietStdout::QuietStdout()
 {

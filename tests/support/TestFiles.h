@@ -42,15 +42,31 @@ private:
     int savedFd = -1;
 };
 
-// Collects what the code under test writes to standard output.
-class StdoutCapture {
+// Collects what the code under test writes to one output stream, given by
+// its descriptor (standard output or standard error).
+class OutputCapture {
 public:
-    StdoutCapture();
-    ~StdoutCapture();
+    explicit OutputCapture(int descriptor);
+    ~OutputCapture();
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
     // Stops capturing and returns the text.
     std::string finish();
 
 private:
+    int captured;
     int savedFd = -1;
     std::string file;
+};
+
+// Collects what the code under test writes to standard output.
+class StdoutCapture : public OutputCapture {
+public:
+    StdoutCapture();
+};
+
+// Collects what the code under test writes to standard error.
+class StderrCapture : public OutputCapture {
+public:
+    StderrCapture();
 };
