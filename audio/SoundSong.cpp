@@ -378,7 +378,8 @@ SoundSong::~SoundSong()
     openmpt_module_destroy(module);
 }
 
-size_t SoundSong::render(int16_t* out, size_t frames, int32_t rate)
+template <typename AfterChunk>
+size_t SoundSong::renderChunks(int16_t* out, size_t frames, int32_t rate, AfterChunk afterChunk)
 {
     size_t done = 0;
     while (done < frames && !ended.load()) {
@@ -392,10 +393,28 @@ size_t SoundSong::render(int16_t* out, size_t frames, int32_t rate)
             ended.store(true);
             break;
         }
-        reportRowIfNew();
+        afterChunk();
     }
+    return done;
+}
+
+size_t SoundSong::render(int16_t* out, size_t frames, int32_t rate)
+{
+    const size_t done = renderChunks(out, frames, rate, [this] { reportRowIfNew(); });
     std::fill(out + 2 * done, out + 2 * frames, int16_t(0));
     return done;
+}
+
+bool SoundSong::rowStarted(RowStart& start)
+{
+    const int32_t order = openmpt_module_get_current_order(module);
+    const int32_t row = openmpt_module_get_current_row(module);
+    if (order == lastOrder && row == lastRow)
+        return false;
+    lastOrder = order;
+    lastRow = row;
+    start = {order, openmpt_module_get_current_pattern(module), row};
+    return true;
 }
 
 void SoundSong::reportRowIfNew()
@@ -403,15 +422,34 @@ void SoundSong::reportRowIfNew()
     const SyncCallback callback = syncCallback.load();
     if (!callback)
         return;
-    const int32_t order = openmpt_module_get_current_order(module);
-    const int32_t row = openmpt_module_get_current_row(module);
-    if (order == lastOrder && row == lastRow)
+    RowStart start;
+    if (!rowStarted(start))
         return;
-    lastOrder = order;
-    lastRow = row;
-    const int32_t pattern = openmpt_module_get_current_pattern(module);
-    for (const SyncCommand& command : table->at(pattern, row))
+    for (const SyncCommand& command : table->at(start.pattern, start.row))
         callback(this, command.parameter);
+}
+
+std::vector<SyncEvent> SoundSong::renderSyncTimeline(int32_t rate)
+{
+    // Nobody hears this render, so the cheapest interpolation will do; it
+    // changes no row's timing.
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    std::vector<SyncEvent> events;
+    // Long buffers mean fewer calls; the rows are still looked at after every
+    // sync chunk, as when the song plays.
+    constexpr size_t scratchFrames = 64 * syncChunkFrames;
+    std::vector<int16_t> scratch(2 * scratchFrames);
+    while (!ended.load()) {
+        renderChunks(scratch.data(), scratchFrames, rate, [&] {
+            RowStart start;
+            if (!rowStarted(start))
+                return;
+            for (const SyncCommand& command : table->at(start.pattern, start.row))
+                events.push_back({framesRendered.load(), start.order, start.pattern, start.row,
+                                  command.channel, command.parameter});
+        });
+    }
+    return events;
 }
 
 int32_t SoundSong::currentTempo() const

@@ -19,6 +19,17 @@ struct SyncCommand {
     int32_t parameter;
 };
 
+// One Zxx as the sync callback would get it, with where it lies in the song
+// and the module frame at which the callback would fire.
+struct SyncEvent {
+    uint64_t frame;
+    int32_t order;
+    int32_t pattern;
+    int32_t row;
+    int32_t channel;
+    int32_t parameter;
+};
+
 // Where a module's Zxx commands are: for each pattern and row, its Zxx cells
 // in channel order. Read once at load so the audio thread only looks up.
 class SyncCommandTable {
@@ -87,7 +98,28 @@ public:
     bool playsWithoutSyncCommands() const { return audibleIsBlanked; }
     const SyncCommandTable& syncCommands() const { return *table; }
 
+    // Renders the rest of the module at `rate` Hz into a scratch buffer, as
+    // fast as it goes and with no sound device, and lists every Zxx that the
+    // sync callback would get on the way, in the same order and with the same
+    // row tracking as render(). For authoring tools: the song is at its end
+    // afterwards, and the sync callback is not called.
+    std::vector<SyncEvent> renderSyncTimeline(int32_t rate);
+
 private:
+    // Where the song stands when a row starts to play.
+    struct RowStart {
+        int32_t order;
+        int32_t pattern;
+        int32_t row;
+    };
+
+    // Renders up to `frames` in stretches of syncChunkFrames, calling
+    // afterChunk() after each whole stretch; stops at the module's end.
+    // Returns the module frames rendered.
+    template <typename AfterChunk>
+    size_t renderChunks(int16_t* out, size_t frames, int32_t rate, AfterChunk afterChunk);
+    // True, with its place, when the row playing now is not the one seen last.
+    bool rowStarted(RowStart& start);
     SoundSong(openmpt_module* audible, std::unique_ptr<SyncCommandTable> table, bool blanked);
     void reportRowIfNew();
 

@@ -9,9 +9,6 @@
 
 namespace {
 
-// No module comes near this; it only keeps a path to an endless device from
-// reading forever.
-constexpr size_t maxModuleBytes = size_t(256) << 20;
 constexpr int defaultMixRate = 44100;
 
 }  // namespace
@@ -70,7 +67,7 @@ void SoundSystem::close()
 SoundSong* SoundSystem::loadSong(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, bytes, maxModuleBytes))
+    if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes))
         return nullptr;
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
     if (!song)

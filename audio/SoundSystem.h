@@ -22,6 +22,10 @@
 // before they touch the playing song.
 class SoundSystem {
 public:
+    // The most of a module file that is read. No module comes near this; it
+    // only keeps a path to an endless device from reading forever.
+    static constexpr size_t maxModuleBytes = size_t(256) << 20;
+
     static constexpr int autodetectOutput = -1;
     static constexpr int defaultDriver = 0;
 

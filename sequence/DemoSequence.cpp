@@ -24,7 +24,8 @@ void echoLine(const std::string& line)
     std::printf("\"%s\"\n", trimCopy(line).c_str());
 }
 
-// Overlay trigger for a sync value, or -1 for none.
+}  // namespace
+
 int overlayTrigger(uint8_t value)
 {
     if (value >= 1 && value <= 6)
@@ -35,8 +36,6 @@ int overlayTrigger(uint8_t value)
         return 6;
     return -1;
 }
-
-}  // namespace
 
 DemoSequence demoSequence;
 

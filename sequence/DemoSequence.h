@@ -11,6 +11,9 @@
 
 class MusicPlayer;
 
+// The overlay trigger a sync value fires, or -1 for none.
+int overlayTrigger(uint8_t value);
+
 // The sequencer: reads the globals file, owns every scene, turns sync values
 // into scene changes, overlay triggers and "on sync" lists, and each frame
 // either moves to the next scene of the order or updates and draws the

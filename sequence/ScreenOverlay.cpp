@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "base/FrameClock.h"
 #include "scene/ScreenSpace.h"
@@ -108,6 +109,17 @@ void ScreenOverlay::sync(int32_t n)
     case 6: start(whiteFade, 17.0 * unit, true); break;
     default: break;
     }
+}
+
+const char* ScreenOverlay::triggerName(int32_t n)
+{
+    // A reversed white fade rises from the picture to white; a reversed black
+    // fade rises from black to the picture.
+    static const char* const names[] = {
+        "white flash",       "fade to white", "fade to black",     "fade in from black",
+        "white pulse",       "black dip",     "slow fade to white",
+    };
+    return n >= 0 && n < int32_t(std::size(names)) ? names[n] : nullptr;
 }
 
 void ScreenOverlay::draw()

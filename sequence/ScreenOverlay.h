@@ -30,6 +30,9 @@ public:
     // Trigger n (0 to 6) starts (or restarts) its effect; other numbers are
     // ignored.
     void sync(int32_t n) override;
+    // What trigger n shows, in a few words ("white flash"); none for numbers
+    // without an effect. Kept beside sync() so the two change together.
+    static const char* triggerName(int32_t n);
 
     Fade whiteFade;
     Fade blackFade;

@@ -28,6 +28,7 @@ struct TriggerCase {
     Slot slot;
     double seconds;  // with tempoUnit 0.25
     bool reverse;
+    const char* name;  // what the authoring tools call it
 };
 
 std::ostream& operator<<(std::ostream& out, const TriggerCase& c)
@@ -50,24 +51,27 @@ TEST_P(TriggerTable, StartsItsEffectNowForItsDurationAndTouchesNoOther)
     }
     overlay.sync(c.trigger);
     EXPECT_TRUE(sameEffects(effectsOf(overlay), expected));
+    EXPECT_STREQ(ScreenOverlay::triggerName(c.trigger), c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable, ::testing::Values(
-    TriggerCase{0, Slot::WhiteFade, 0.2, false},
-    TriggerCase{1, Slot::WhiteFade, 0.5, true},
-    TriggerCase{2, Slot::BlackFade, 0.5, false},
-    TriggerCase{3, Slot::BlackFade, 1.0, true},
-    TriggerCase{4, Slot::WhitePulse, 0.5, false},
-    TriggerCase{5, Slot::BlackDip, 0.5, false},
-    TriggerCase{6, Slot::WhiteFade, 4.25, true}),
+    TriggerCase{0, Slot::WhiteFade, 0.2, false, "white flash"},
+    TriggerCase{1, Slot::WhiteFade, 0.5, true, "fade to white"},
+    TriggerCase{2, Slot::BlackFade, 0.5, false, "fade to black"},
+    TriggerCase{3, Slot::BlackFade, 1.0, true, "fade in from black"},
+    TriggerCase{4, Slot::WhitePulse, 0.5, false, "white pulse"},
+    TriggerCase{5, Slot::BlackDip, 0.5, false, "black dip"},
+    TriggerCase{6, Slot::WhiteFade, 4.25, true, "slow fade to white"}),
     [](const ::testing::TestParamInfo<TriggerCase>& tested) {
         return "trigger_" + std::to_string(tested.param.trigger);
     });
 
 TEST_F(ScreenOverlayTriggers, IgnoresNumbersWithoutAnEffect)
 {
-    for (int n : {7, 8, 27, 255, -1})
+    for (int n : {7, 8, 27, 255, -1}) {
         overlay.sync(n);
+        EXPECT_EQ(ScreenOverlay::triggerName(n), nullptr) << n;
+    }
     EXPECT_TRUE(sameEffects(effectsOf(overlay), effectsAfter({})));
 }
 

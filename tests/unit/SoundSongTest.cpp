@@ -105,6 +105,43 @@ INSTANTIATE_TEST_SUITE_P(Modules, SyncReporting, ::testing::Values(
                "_frame_buffers";
     });
 
+class SyncTimeline : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { reported.clear(); }
+    TempDir folder;
+};
+
+// The silent render lists the rows that play with their places, and fires at
+// the very frames the sync callback does when the song plays.
+TEST_P(SyncTimeline, ListsWhatTheCallbackGetsWithEachZxxPlace)
+{
+    const GeneratedModule module = generateModule(GetParam(), folder.path());
+    ASSERT_FALSE(module.timeline.empty());
+    std::unique_ptr<SoundSong> played = loadGenerated(module);
+    std::unique_ptr<SoundSong> silent = loadGenerated(module);
+    ASSERT_TRUE(played && silent);
+    played->setSyncCallback(&recordSync);
+    renderToEnd(*played, 1024);
+
+    const std::vector<SyncEvent> events = silent->renderSyncTimeline(rate);
+
+    EXPECT_TRUE(silent->finished());
+    ASSERT_EQ(events.size(), module.timeline.size());
+    ASSERT_EQ(reported.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        const TimelineEvent& expected = module.timeline[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].order, expected.order);
+        EXPECT_EQ(events[i].pattern, expected.pattern);
+        EXPECT_EQ(events[i].row, expected.row);
+        EXPECT_EQ(events[i].channel, expected.channel);
+        EXPECT_EQ(events[i].parameter, expected.value);
+        EXPECT_EQ(events[i].frame, reported[i].frame);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, SyncTimeline, ::testing::Values("basic", "flow", "delay", "loop"));
+
 TEST(SoundSong, StopsAtTheEndOfTheModuleAndReportsNothingMore)
 {
     reported.clear();
