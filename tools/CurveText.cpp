@@ -37,18 +37,6 @@ std::vector<std::string> wordsOf(const std::string& line)
     return result;
 }
 
-// A whole word as a 32-bit float. Overflow is refused, but not underflow: a
-// denormal float written out reads back with ERANGE and is still exact.
-bool parseFloat(const std::string& word, float& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtof(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0')
-        return false;
-    return !(errno == ERANGE && std::isinf(value));
-}
-
 bool parseCount(const std::string& word, long& value)
 {
     char* end = nullptr;
@@ -66,6 +54,18 @@ void putFloat(std::string& bytes, size_t offset, float value)
 }
 
 }  // namespace
+
+// Overflow is refused, but not underflow: a denormal float written out reads
+// back with ERANGE and is still exact.
+bool parseCurveNumber(const std::string& word, float& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtof(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0')
+        return false;
+    return !(errno == ERANGE && std::isinf(value));
+}
 
 std::string curveToText(const CurvePath& path, const std::string& note)
 {
@@ -130,7 +130,7 @@ bool curveFromText(const std::string& text, const std::string& fileName, CurvePa
                         " numbers, expected 9 (point, in-handle, out-handle)");
         float numbers[numbersPerKey];
         for (int i = 0; i < numbersPerKey; ++i)
-            if (!parseFloat(words[i], numbers[i]))
+            if (!parseCurveNumber(words[i], numbers[i]))
                 return fail("'" + words[i] + "' is not a number (key " + std::to_string(keysRead) +
                             ")");
         CurveKey& key = path.keys[keysRead++];

@@ -27,5 +27,9 @@ std::string curveToText(const CurvePath& path, const std::string& note = std::st
 bool curveFromText(const std::string& text, const std::string& fileName, CurvePath& path,
                    std::string& error);
 
+// A whole word as a 32-bit float, as the text form reads numbers: false for
+// anything else, and for a number beyond the float range.
+bool parseCurveNumber(const std::string& word, float& value);
+
 // The 2564 bytes of a curve file for `path`, with the unused bytes zero.
 std::string curveFileBytes(const CurvePath& path);

@@ -1,13 +1,9 @@
 // curve_tool: shows a curve file as text, writes one from text, and prints
 // where the player puts an object along a path, all through the player's own
 // curve reading and evaluation.
-#include <cerrno>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,14 +73,14 @@ int toText(const std::string& file)
 
 int fromText(const std::string& file, const std::string& out)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Only a regular file, as everywhere the player reads: a folder or a pipe
+    // named by mistake is refused rather than read as empty or waited on.
+    std::vector<uint8_t> text;
+    if (!readFileBytes(file, text))
         return fileError(file, "cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
     CurvePath path;
     std::string error;
-    if (!curveFromText(text.str(), file, path, error)) {
+    if (!curveFromText(std::string(text.begin(), text.end()), file, path, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -99,10 +95,8 @@ int at(const std::string& file, const std::vector<std::string>& times)
 {
     std::vector<float> values;
     for (const std::string& word : times) {
-        char* end = nullptr;
-        errno = 0;
-        const float t = std::strtof(word.c_str(), &end);
-        if (end == word.c_str() || *end != '\0' || (errno == ERANGE && std::isinf(t)))
+        float t = 0.0f;
+        if (!parseCurveNumber(word, t))
             return usageError("'" + word + "' is not a number");
         values.push_back(t);
     }
