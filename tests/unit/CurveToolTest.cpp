@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,23 @@ TEST(CurveTool, BundledCurvesSurviveTheTextForm)
         ASSERT_EQ(original.size(), size_t(CurvePath::fileBytes)) << name;
         EXPECT_EQ(roundTrip(dir, bundled + name), original) << name;
     }
+}
+
+// Floats at the ends of the range, the smallest denormal among them, come
+// back to the bit.
+TEST(CurveTool, ExtremeFloatsSurviveTheTextForm)
+{
+    TempDir dir;
+    const std::string text = "1\n1.40129846e-45 -1.17549421e-38 3.40282347e+38 -0 0.1 0 0 0 0\n"
+                             "0 0 0 0 0 0 0 0 -3.40282347e+38\n";
+    const std::string file = dir.path() + "/extreme.crv";
+    ASSERT_EQ(curveTool(dir, {"from-text", dir.write("extreme.txt", text), file}).status, 0);
+    const CurvePath* path = loadCurveFile(file);
+    EXPECT_EQ(path->keys[0].point.x, std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(path->keys[0].point.z, std::numeric_limits<float>::max());
+    EXPECT_TRUE(std::signbit(path->keys[0].inHandle.x));
+    EXPECT_EQ(path->keys[1].outHandle.z, -std::numeric_limits<float>::max());
+    EXPECT_EQ(roundTrip(dir, file), contents(file));
 }
 
 // The generator's text form is the tool's: made into a curve file it gives
