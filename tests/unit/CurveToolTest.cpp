@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,11 @@ struct BadText {
     const char* text;
     const char* message;  // after "FILE:"
 };
+
+std::ostream& operator<<(std::ostream& out, const BadText& c)
+{
+    return out << c.title;
+}
 
 class CurveToolBadText : public ::testing::TestWithParam<BadText> {};
 
