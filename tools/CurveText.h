@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scene/CurvePath.h"
+
+// The text form of a curve file, for authors who edit paths by hand:
+//
+//   # comments run from "#" to the end of the line; blank lines are skipped
+//   4                       the segment count, 0 to 63
+//   0 2 20  -1 -0.333 1.67  1 0.333 -1.67
+//   ...                     one line per key 0 .. segment count: point,
+//                           in-handle and out-handle, nine numbers
+//
+// Numbers are written with nine significant digits, so every 32-bit float
+// reads back as the same float and text made from a file converts back to the
+// same bytes (keys past the last one and the unused bytes are zero).
+
+// The text of a path: its segment count held to 0..63 as the player
+// evaluates it, and keys 0 to that count. `note` lines go first, as comments.
+std::string curveToText(const CurvePath& path, const std::string& note = std::string());
+
+// Reads the text form into `path` (keys not given stay zero). On bad text
+// returns false and sets `error` to "NAME:LINE: what is wrong", where NAME is
+// `fileName` as given.
+bool curveFromText(const std::string& text, const std::string& fileName, CurvePath& path,
+                   std::string& error);
+
+// A whole word as a 32-bit float, as the text form reads numbers: false for
+// anything else, and for a number beyond the float range.
+bool parseCurveNumber(const std::string& word, float& value);
+
+// The 2564 bytes of a curve file for `path`, with the unused bytes zero.
+std::string curveFileBytes(const CurvePath& path);
