@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchWindow.h"
 #include "assets/Md3Model.h"
+#include "shell/Player.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const LargeModel& largeModel()
 // The player's window and GL state, with the model in view.
 void openWindow()
 {
-    openBenchWindow();
+    openWindowForDrawing();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -12.0f);

@@ -37,10 +37,10 @@
 #include <string>
 #include <vector>
 
-#include "BenchWindow.h"
 #include "procedural/ChessFloor.h"
 #include "procedural/TorusKnot.h"
 #include "procedural/VectorBall.h"
+#include "shell/Player.h"
 
 namespace {
 
@@ -374,7 +374,7 @@ private:
 
 void BM_VectorBallUpdate(benchmark::State& state)
 {
-    openBenchWindow();  // VectorBall::init sets GL state
+    openWindowForDrawing();  // VectorBall::init sets GL state
     vectorBallClocks = VectorBallClocks{};  // as at program start
     VectorBall ball;
     ball.init();
@@ -385,7 +385,7 @@ void BM_VectorBallUpdate(benchmark::State& state)
 
 void BM_VectorBallPerVertex(benchmark::State& state)
 {
-    openBenchWindow();  // VectorBall::init sets GL state
+    openWindowForDrawing();  // VectorBall::init sets GL state
     vectorBallClocks = VectorBallClocks{};  // ours starts where the per-vertex ball does
     compareOnce<VectorBall, PerVertexBall>("vector ball", ballSyncs, nothingElse<VectorBall, PerVertexBall>);
     PerVertexBall ball;

@@ -2,10 +2,10 @@
 // in the player's GL context (run under an X display, e.g. xvfb-run).
 #include <cstdio>
 
-#include "FuzzDisplay.h"
 #include "FuzzInput.h"
 #include "base/FrameClock.h"
 #include "script/Scene.h"
+#include "shell/Player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // megabyte a frame) would only slow the fuzzer down.
     static FILE* const silenced = std::freopen("/dev/null", "w", stdout);
     (void)silenced;
-    openFuzzDisplay();
+    openWindowForDrawing();
     static Scene scene;
     scene.activate();
     scene.loadScript(writeFuzzInput(data, size, "scene.ksc"));

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include "assets/Material.h"
 #include "base/FrameClock.h"
@@ -68,6 +69,19 @@ void setUpGl()
     glFrustum(-1.2, 1.2, -0.9, 0.9, 1.0, 500.0);
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, 800, 600);
+}
+
+void openWindowForDrawing()
+{
+    static const bool open = [] {
+        if (!openDisplay(windowedVideoFlags))
+            return false;
+        setUpGl();
+        setFixedGlState();
+        return true;
+    }();
+    if (!open)
+        std::abort();  // no display: nothing can be drawn
 }
 
 void setUpInput()

@@ -21,6 +21,10 @@ void setUpGl();
 // Texturing, depth test, culling, dithering, blending and the frame clear
 // colour that every scene relies on.
 void setFixedGlState();
+// The player's window with its GL state, once per process, for programs that
+// draw without the frame loop (tests, benchmarks, fuzzers). Aborts when no
+// display can be opened.
+void openWindowForDrawing();
 // Ignores mouse motion, installs the keyboard filter, hides the cursor.
 void setUpInput();
 // The keyboard filter: acts on keys and the close request; keeps every event.

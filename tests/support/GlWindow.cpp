@@ -8,12 +8,7 @@
 
 void GlTest::SetUpTestSuite()
 {
-    if (screenSurface)
-        return;
-    if (!openDisplay(windowedVideoFlags))
-        std::abort();  // no display: nothing here can be tested
-    setUpGl();
-    setFixedGlState();
+    openWindowForDrawing();
 }
 
 void GlTest::SetUp()
