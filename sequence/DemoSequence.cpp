@@ -9,15 +9,8 @@
 
 namespace {
 
-// One read takes at most this many characters of a line (a 1024-byte buffer).
-constexpr size_t maxGlobalsLineChars = 1022;
 // Words of a "scenes" line: the keyword and at most 255 names.
 constexpr int32_t maxScenesWords = DemoSequence::orderSlots;
-// Scenes one globals file may declare. Each costs its 257 action lists and a
-// camera even with an empty script, so a file of a few megabytes of "new
-// scene" lines would otherwise cost gigabytes; the order shows at most 255
-// scenes, and a real show declares a few dozen.
-constexpr int32_t maxScenes = 4096;
 
 void echoLine(const std::string& line)
 {
@@ -90,7 +83,7 @@ DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
 
 int DemoSequence::loadGlobals(const std::string& path)
 {
-    LineReader reader(maxGlobalsLineChars);
+    LineReader reader(maxLineChars);
     if (reader.open(path)) {
         std::string line;
         while (reader.nextLine(line)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,14 @@ int overlayTrigger(uint8_t value);
 class DemoSequence {
 public:
     static constexpr int orderSlots = 256;  // 255 scenes and the end marker
+    // One read of the globals file takes at most this many characters of a
+    // line (a 1024-byte buffer).
+    static constexpr size_t maxLineChars = 1022;
+    // Scenes one globals file may declare. Each costs its 257 action lists
+    // and a camera even with an empty script, so a file of a few megabytes of
+    // "new scene" lines would otherwise cost gigabytes; the order shows at
+    // most 255 scenes, and a real show declares a few dozen.
+    static constexpr int32_t maxScenes = 4096;
 
     DemoSequence() = default;
     DemoSequence(const DemoSequence&) = delete;

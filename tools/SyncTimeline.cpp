@@ -31,14 +31,13 @@ struct SceneOrder {
     bool stoppedByLongOrder = false;  // a "scenes" line the player refuses
 };
 
-constexpr size_t maxGlobalsLineChars = 1022;
-
 bool readSceneOrder(const std::string& path, SceneOrder& order)
 {
-    LineReader reader(maxGlobalsLineChars);
+    LineReader reader(DemoSequence::maxLineChars);
     if (!reader.open(path))
         return false;
     std::unordered_map<std::string, bool> declared;  // names of "new scene" lines so far
+    int32_t declaredCount = 0;
     std::string line;
     while (reader.nextLine(line)) {
         if (!line.empty() && line[0] == '\r')
@@ -47,6 +46,9 @@ bool readSceneOrder(const std::string& path, SceneOrder& order)
         words.splitWords(line);
         const std::string& command = words.wordAt(0);
         if (command == "new" && words.wordAt(1) == "scene") {
+            if (declaredCount == DemoSequence::maxScenes)
+                return true;  // the player stops reading there too
+            ++declaredCount;
             declared.emplace(words.wordAt(3), true);
         } else if (command == "scenes") {
             if (words.wordCount > DemoSequence::orderSlots) {
