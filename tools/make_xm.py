@@ -474,7 +474,9 @@ def play_chords(song, p, with_lead, melody, lead_octave, with_arp, with_drums):
 # four rows before and opened by a fade in from black (4) on its own row. The
 # fade-in comes first there (lower channel): both values then act while the
 # outgoing scene is still current, whichever frames they land in, and the
-# fade-in takes over the black fade just as the new scene appears.
+# fade-in takes over the black fade just as the new scene appears. Once, the
+# knot fades to white (2) instead and the vector ball opens with a white
+# flash (1); 27 flashes white in the middle of the vector ball.
 SOUNDTRACK_SYNC = {
     0: [(0, 8), (32, 7), (48, 5)],                          # boxes
     1: [(0, 1), (16, 7), (32, 1), (48, 8), (60, 3)],
@@ -489,9 +491,9 @@ SOUNDTRACK_SYNC = {
     10: [(0, 4), (0, 0), (16, 1), (32, 5), (48, 7)],        # floor
     11: [(0, 8), (16, 6), (32, 1), (48, 7), (60, 3)],
     12: [(0, 4), (0, 0), (16, 5), (32, 7), (48, 1)],        # knot
-    13: [(0, 6), (16, 8), (32, 1), (48, 5), (60, 3)],
-    14: [(0, 4), (0, 0), (16, 1), (32, 5), (48, 7)],        # vball
-    15: [(0, 8), (16, 6), (32, 7), (48, 8), (60, 3)],
+    13: [(0, 6), (16, 8), (32, 1), (48, 5), (60, 2)],   # fade to white ...
+    14: [(0, 1), (0, 0), (16, 1), (32, 5), (48, 7)],    # ... and out of it: vball
+    15: [(0, 8), (16, 6), (24, 27), (32, 7), (48, 8), (60, 3)],
     16: [(0, 4), (0, 0), (16, 5), (32, 7), (48, 6)],        # symbols
     17: [(0, 8), (16, 1), (32, 7), (48, 8), (60, 3)],
     18: [(0, 4), (0, 0), (8, 7), (56, 8)],                  # models: title, then textured

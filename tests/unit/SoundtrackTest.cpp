@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "GeneratedModules.h"
 #include "audio/SoundSong.h"
+#include "sequence/DemoSequence.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -43,6 +45,14 @@ TEST(Soundtrack, IsTheToolsCurrentOutputAndPlaysItsTimeline)
     EXPECT_EQ(std::count(played.begin(), played.end(), 0), 11);
     EXPECT_EQ(played.back(), 0);
     EXPECT_NEAR(song->renderedFrames() / 44100.0, 168.96, 0.01);
+
+    // The show puts every overlay effect on screen at least once.
+    std::set<int> triggers;
+    for (int value : played)
+        if (overlayTrigger(uint8_t(value)) >= 0)
+            triggers.insert(overlayTrigger(uint8_t(value)));
+    EXPECT_EQ(triggers, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(std::count(played.begin(), played.end(), 27)) << "27 is the other white flash";
 }
 
 }  // namespace
