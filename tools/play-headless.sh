@@ -25,10 +25,12 @@ cd "$show"
 "$player" > "$pipe_dir/stdout" 2> "$shots/stderr.txt" &
 pid=$!
 
-elapsed=0 count=0
+# Times are real seconds since the player started, so a shot's time says
+# where in the show it was taken however long the shots themselves take.
+started=$SECONDS elapsed=0 count=0
 while kill -0 "$pid" 2>/dev/null && [ "$elapsed" -lt "$limit" ]; do
   sleep "$interval"
-  elapsed=$((elapsed + interval))
+  elapsed=$((SECONDS - started))
   count=$((count + 1))
   if kill -0 "$pid" 2>/dev/null; then
     import -window root "$(printf '%s/frame-%03d.png' "$shots" "$count")" 2>/dev/null &&
