@@ -66,6 +66,7 @@ public:
     bool freeSong(SoundSong* song);
 
     bool ready() const { return isReady; }
+    size_t loadedSongCount() const { return songs.size(); }
     // True when output goes to a real audio device; false while the silent
     // renderer stands in.
     bool hasAudioDevice() const { return deviceOpen; }

@@ -26,6 +26,11 @@ void MusicPlayer::load(const std::string& path)
 {
     if (!soundReady)
         return;
+    // Only the latest module can ever play, so the one a later "music file"
+    // line replaces is freed now rather than held until the end of the run
+    // (a globals file repeating the line would otherwise pile modules up).
+    if (song)
+        sound.freeSong(song);
     song = sound.loadSong(path);
     songLoaded = true;
 }

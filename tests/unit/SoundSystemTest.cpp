@@ -279,6 +279,19 @@ TEST_F(MusicPlayerTest, AFailedLoadStillCountsAsAttemptedAndPlaysNothing)
     EXPECT_EQ(musicPlayer.tempoUnit, 0.0f);
 }
 
+// Each "music file" line replaces the module; the one replaced could never
+// play again, so it does not stay loaded.
+TEST_F(MusicPlayerTest, ALaterMusicFileLineFreesTheModuleItReplaces)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    const GeneratedModule module = generateModule("basic", folder.path());
+    musicPlayer.init(1);
+    for (int line = 0; line < 3; ++line)
+        musicPlayer.load(module.path);
+    EXPECT_NE(musicPlayer.song, nullptr);
+    EXPECT_EQ(musicPlayer.sound.loadedSongCount(), 1u);
+}
+
 TEST_F(MusicPlayerTest, StopAndReleaseDoNothingUnlessTheirFlagsAreSet)
 {
     musicPlayer.stop();
