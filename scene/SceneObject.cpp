@@ -308,5 +308,10 @@ void SceneObject::faceTarget()
 
     const float yawRadians = rotation.y * radiansPerDegree;
     const double run = (position.x - target.x) / std::sin(yawRadians);
-    rotation.x = static_cast<float>(std::atan((target.y - position.y) / run) * degreesPerRadian);
+    const double pitchDegrees = std::atan((target.y - position.y) / run) * degreesPerRadian;
+    // From about 256 units off the origin the nudge is below a float's step,
+    // so the two can still share x: the run is then 0 / 0, and the object
+    // keeps the pitch it had rather than vanishing with a NaN angle.
+    if (std::isfinite(pitchDegrees))
+        rotation.x = static_cast<float>(pitchDegrees);
 }

@@ -274,6 +274,21 @@ TEST_F(SceneObjectTest, LookAtATargetOnTheObjectsOwnSpotKeepsAnglesAndPosition)
     }
 }
 
+TEST_F(SceneObjectTest, LookAtFarFromTheOriginOnTheTargetsXKeepsItsPitch)
+{
+    // At x = 300 the nudge is lost in the float's rounding, so the object
+    // stays on the target's x.
+    SceneObject object;
+    object.position = {300, 0, 0};
+    object.rotation = {12, 0, 0};
+    Vector3 target{300, 10, -10};
+    object.lookAt = &target;
+    object.faceTarget();
+    EXPECT_EQ(object.position.x, 300.0f);
+    EXPECT_EQ(object.rotation.x, 12.0f);
+    EXPECT_EQ(object.rotation.y, 0.0f);
+}
+
 TEST_F(SceneObjectTest, DeepAndLongTreesAreWalkedAndFreedWithoutRecursion)
 {
     // A script can nest or chain objects without limit; neither the walks nor
