@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "base/LineReader.h"
@@ -357,16 +358,17 @@ void ScriptRead::noteUnknownKeyword() const
     const std::string& first = word(0);
     if (!looksLikeKeyword(first))
         return;  // a comment
+    std::string lower = first;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool keywordInCapitals = std::any_of(
+        std::begin(keywords), std::end(keywords),
+        [&](const Keyword& keyword) { return lower == keyword.text; });
     std::string hint;
     if (first == "visible")
         hint = " (the player spells it \"visable\")";
-    for (const Keyword& keyword : keywords) {
-        std::string lower = first;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != first && lower == keyword.text)
-            hint = " (keywords are lower case)";
-    }
+    else if (keywordInCapitals)
+        hint = " (keywords are lower case)";
     readerNotes->addHere("unknown keyword " + quoted(first) + hint + ": the line does nothing");
 }
 

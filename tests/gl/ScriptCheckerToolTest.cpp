@@ -156,8 +156,15 @@ std::string problemScriptA(int levels)
     return text;
 }
 
-// The last line has no line feed.
-const char* const problemScriptB = "on sync 7\nselect Camera\nrotating t";
+// A zero byte on line 7; the last line has no line feed.
+const std::string problemScriptB = std::string("on sync 7\n"
+                                                "load blue\n"
+                                                "select Camera\n"
+                                                "end new\n"
+                                                "new cube loose\n"
+                                                "on foo\n"
+                                                "sync 1") +
+                                    '\0' + " 2\nrotating t";
 
 class ScriptCheckerTool : public GlTest {
 protected:
@@ -203,7 +210,12 @@ TEST_F(ScriptCheckerTool, ListsEachProblemAtItsLine)
         {"nesting_past_gl_stack", a, deepLine, "is nested " + std::to_string(glLevels + 1)},
         {"list_never_reached", b, 1,
          "the module sends sync 7, but never while scene \"B\" is shown"},
-        {"last_line_without_line_feed", b, 3, "no line feed at the end of the file"},
+        {"load_without_object", b, 2, "\"load\" before any \"new\" line"},
+        {"surplus_end_new", b, 4, "\"end new\" without an open \"new\" block"},
+        {"object_linked_nowhere", b, 5, "object \"loose\" is linked nowhere"},
+        {"on_without_list", b, 6, "\"on foo\" chooses no list"},
+        {"zero_byte", b, 7, "a zero byte ends this line"},
+        {"last_line_without_line_feed", b, 8, "no line feed at the end of the file"},
         {"music_before_sound", globals, 4, "\"music file\" before \"music on\""},
         {"missing_module", globals, 6, "module \"data\\none.xm\" cannot be opened"},
         {"unknown_globals_keyword", globals, 8, "unknown keyword \"sceens\""},
