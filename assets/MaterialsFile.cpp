@@ -61,12 +61,14 @@ void matchKeyword(const Keyword (&keywords)[N], const std::string& text, GLenum&
 // Keyword of a wrap mode or filter value, for notes.
 std::string keywordText(GLenum value)
 {
-    for (const Keyword& keyword : wrapKeywords)
+    for (const Keyword& keyword : wrapKeywords) {
         if (keyword.value == value)
             return keyword.text;
-    for (const Keyword& keyword : minFilterKeywords)
+    }
+    for (const Keyword& keyword : minFilterKeywords) {
         if (keyword.value == value)
             return keyword.text;
+    }
     return std::to_string(value);
 }
 
@@ -260,8 +262,9 @@ private:
                                : ""));
         else if (fieldCount > 10)
             readerNotes->addHere("record of " + std::to_string(fieldCount) +
-                                 " fields, not ten: the fields after the ninth \",\" but the "
-                                 "last are ignored");
+                                 " fields, not ten: fields 10 to " +
+                                 std::to_string(fieldCount - 1) +
+                                 " are ignored and the last is read as alpha");
         noteNumber();
     }
 

@@ -17,7 +17,8 @@
 // end of what TextFile reads counts as the end of the file.
 //
 // While a note sink is installed, the reader marks the line it hands out as
-// the one being handled and notes cut lines, zero bytes and a lost last line.
+// the one being handled and notes cut lines, zero bytes and a lost last
+// line, unless the text concerned is only a comment.
 class LineReader {
 public:
     explicit LineReader(size_t maxLineChars) : maxChars(maxLineChars) {}
@@ -27,8 +28,6 @@ public:
     // The next line, including its line feed; false when there is none left.
     // Text after a zero byte inside a line is cut off, as in a C text.
     bool nextLine(std::string& line);
-    // The line of the file on which the last read began (1 for the first).
-    int32_t lineNumber() const { return readLine; }
 
 private:
     // Notes what the player makes of the read just taken.
@@ -39,6 +38,7 @@ private:
     int32_t readLine = 0;       // line on which the last read began
     int32_t nextReadLine = 1;   // line on which the next read begins
     bool lineWasCut = false;    // the last read stopped inside a line
+    bool cutCommand = false;    // that line starts with a command
     bool cutNoted = false;      // that line has its note already
     std::optional<NotedFile> noted;  // only while a sink is installed
 };

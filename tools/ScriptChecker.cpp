@@ -248,6 +248,23 @@ void printReport(const std::vector<ReaderNote>& notes)
     std::fflush(stdout);
 }
 
+// Reads the show as start-up does (materials, then the globals file with its
+// scenes and module) with the note sink installed, then checks it as a whole.
+std::vector<ReaderNote> readShow(const std::string& globalsPath)
+{
+    ReaderNotes notes;
+    readerNotes = &notes;
+    DemoSequence::GlobalsRead read;
+    {
+        QuietStandardOutput quiet;
+        loadMaterials(playerMaterialsPath);
+        read = demoSequence.readGlobals(globalsPath);
+    }
+    checkShow(demoSequence, read, globalsPath, notes);
+    readerNotes = nullptr;
+    return notes.notes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,23 +291,14 @@ int main(int argc, char** argv)
     // Modules are loaded, never played: no sound device is needed.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Materials and objects make GL textures and buffers as they load.
-    if (!openDisplay(windowedVideoFlags))
+    if (!openDisplay(windowedVideoFlags)) {
+        std::fprintf(stderr, "script_checker: the show cannot be read without a display\n");
         return 2;
+    }
     setUpGl();
     setFixedGlState();
 
-    ReaderNotes notes;
-    readerNotes = &notes;
-    DemoSequence::GlobalsRead read;
-    {
-        QuietStandardOutput quiet;
-        loadMaterials(playerMaterialsPath);
-        read = demoSequence.readGlobals(globalsPath);
-    }
-    checkShow(demoSequence, read, globalsPath, notes);
-    readerNotes = nullptr;
-
-    const std::vector<ReaderNote> report = reportOrder(notes.notes());
+    const std::vector<ReaderNote> report = reportOrder(readShow(globalsPath));
     printReport(report);
 
     releaseShow();

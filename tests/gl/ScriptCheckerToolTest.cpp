@@ -118,7 +118,8 @@ std::string problemGlobals()
            "sceens A B\n"
            "new scene data\\none.ksc C\n"
            "scenes A B Z\n" +
-           std::string(1100, '/') + "\n";
+           // A comment whose end is read as a command of its own.
+           std::string(1022, '/') + "music on\n";
 }
 
 // Line 25 on: `levels` objects, each inside the one before.
