@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "base/ReaderNotes.h"
+
 Material materialLibrary;
 
 Material::~Material()
@@ -64,6 +66,9 @@ void Material::clear()
 Material* findMaterial(const std::string& text)
 {
     Material* found = materialLibrary.lookup(text);
+    if (!found && readerNotes)
+        readerNotes->addHere("no material named " + quoted(text) + ": the first material (" +
+                             quoted(materialLibrary.name.value_or("")) + ") is used");
     return found ? found : &materialLibrary;
 }
 

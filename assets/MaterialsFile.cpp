@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "assets/Material.h"
+#include "base/ReaderNotes.h"
 #include "base/TextFile.h"
 #include "base/WordList.h"
 
@@ -57,11 +58,35 @@ void matchKeyword(const Keyword (&keywords)[N], const std::string& text, GLenum&
     }
 }
 
+// Keyword of a wrap mode or filter value, for notes.
+std::string keywordText(GLenum value)
+{
+    for (const Keyword& keyword : wrapKeywords) {
+        if (keyword.value == value)
+            return keyword.text;
+    }
+    for (const Keyword& keyword : minFilterKeywords) {
+        if (keyword.value == value)
+            return keyword.text;
+    }
+    return std::to_string(value);
+}
+
+template <size_t N>
+bool isKeyword(const Keyword (&keywords)[N], const std::string& text)
+{
+    for (const Keyword& keyword : keywords) {
+        if (text == keyword.text)
+            return true;
+    }
+    return false;
+}
+
 // Reader state for one file. The pending values A and B are shared by the
 // wrap and the filter fields and carry over from record to record.
 class MaterialsRead {
 public:
-    explicit MaterialsRead(Material& head) : current(&head), last(&head)
+    explicit MaterialsRead(Material& first) : head(first), current(&first), last(&first)
     {
         while (last->next)
             last = last->next;
@@ -79,14 +104,29 @@ public:
             endRecord();
         else if (field.size() < maxFieldChars)
             field.push_back(character);
+        else if (readerNotes && !fieldCutNoted)
+            noteFieldCut();
+    }
+
+    // Notes what a record left unfinished at the end of the file.
+    void noteUnfinishedRecord() const
+    {
+        if (position > 0 || field.find_first_not_of(" \t\r") != std::string::npos)
+            readerNotes->addHere("the file ends inside a record (no closing \";\"): fields "
+                                 "up to its last \",\" are applied, the rest is dropped");
     }
 
 private:
     void endField()
     {
+        if (readerNotes)
+            noteField();
         actOnField();
+        if (readerNotes && (position == 3 || position == 5))
+            noteKeywordOutcome();
         ++position;
         field.clear();
+        fieldCutNoted = false;
     }
 
     void actOnField()
@@ -133,8 +173,11 @@ private:
     // unfilled node at the tail.
     void endRecord()
     {
+        if (readerNotes)
+            noteRecordEnd();
         current->alpha = readNumber(field);
         field.clear();
+        fieldCutNoted = false;
         position = 0;
         ++records;
         Material* added = new Material;
@@ -145,6 +188,87 @@ private:
         current = added;
     }
 
+    void noteFieldCut()
+    {
+        readerNotes->addHere("field longer than " + std::to_string(maxFieldChars) +
+                             " characters: the rest of it is dropped");
+        fieldCutNoted = true;
+    }
+
+    // Notes on a field ended by ",", before the reader acts on it.
+    void noteField()
+    {
+        if (position == 2 || position == 4)
+            pairFirst = field;
+        if (position == 0)
+            noteName();
+        else if (position == 2 || position == 3)
+            unknownKeyword[position - 2] = !isKeyword(wrapKeywords, field);
+        else if (position == 4)
+            unknownKeyword[0] = !isKeyword(minFilterKeywords, field);
+        else if (position == 5)
+            unknownKeyword[1] = !isKeyword(magFilterKeywords, field);
+        else if (position >= 6 && position <= 8)
+            noteNumber();
+    }
+
+    void noteName()
+    {
+        if (field.find_first_of(" \t\r") != std::string::npos)
+            readerNotes->addHere("material name " + quoted(field) +
+                                 " holds blanks: no script word can name it");
+        if (const Material* earlier = head.lookup(field))
+            readerNotes->addHere("a material named " + quoted(field) + " is defined on line " +
+                                 std::to_string(readerNotes->sourceOf(earlier).line) +
+                                 ": lookups find that one, never this");
+        else
+            readerNotes->recordSource(current);
+    }
+
+    void noteNumber()
+    {
+        const std::string note = numberWordNote(field);
+        if (!note.empty())
+            readerNotes->addHere(note);
+    }
+
+    // After the second field of a wrap or filter pair: what each unknown
+    // keyword of the pair left the texture with.
+    void noteKeywordOutcome()
+    {
+        const bool wraps = position == 3;
+        const Texture& texture = current->texture;
+        const GLenum used[2] = {wraps ? texture.wrapS : texture.minFilter,
+                                wraps ? texture.wrapT : texture.magFilter};
+        const char* what[2] = {wraps ? "wrap mode along s" : "minification filter",
+                               wraps ? "wrap mode along t" : "magnification filter"};
+        for (int k = 0; k < 2; ++k) {
+            if (unknownKeyword[k])
+                readerNotes->addHere(quoted(k == 0 ? pairFirst : field) + " is no " + what[k] +
+                                     ": the texture uses " + keywordText(used[k]));
+        }
+        unknownKeyword[0] = unknownKeyword[1] = false;
+    }
+
+    void noteRecordEnd()
+    {
+        const size_t fieldCount = position + 1;
+        if (fieldCount < 10)
+            readerNotes->addHere(
+                "record of " + std::to_string(fieldCount) + " fields, not ten: " + quoted(field) +
+                " is read as alpha" +
+                (position <= 5 ? ", and the texture is never made (the material draws with the "
+                                 "last texture bound)"
+                               : ""));
+        else if (fieldCount > 10)
+            readerNotes->addHere("record of " + std::to_string(fieldCount) +
+                                 " fields, not ten: fields 10 to " +
+                                 std::to_string(fieldCount - 1) +
+                                 " are ignored and the last is read as alpha");
+        noteNumber();
+    }
+
+    Material& head;
     Material* current;
     Material* last;
     std::string field;
@@ -152,6 +276,10 @@ private:
     size_t records = 0;
     GLenum pendingA = 0;
     GLenum pendingB = 0;
+    // Notes only.
+    bool fieldCutNoted = false;
+    bool unknownKeyword[2] = {false, false};  // fields of the pair being read
+    std::string pairFirst;  // text of the pair's first field
 };
 
 }  // namespace
@@ -159,17 +287,28 @@ private:
 void readMaterials(Material& head, const std::string& path)
 {
     TextFile file;
-    if (!file.open(path))
+    if (!file.open(path)) {
+        if (readerNotes)
+            readerNotes->add(path, 0, "the materials file cannot be read: every material "
+                                      "lookup gives one empty material");
         return;
+    }
+    NotedFile noted(path);
+    int32_t line = 1;
+    noted.atLine(line);
     MaterialsRead read(head);
     for (int character = file.get(); character != EOF; character = file.get()) {
-        if (character == '\n')
+        if (character == '\n') {
+            noted.atLine(++line);
             continue;
+        }
         if (character == '\r') {
             // The carriage return of a CR LF line end belongs to the line end.
             const int following = file.get();
-            if (following == '\n')
+            if (following == '\n') {
+                noted.atLine(++line);
                 continue;
+            }
             if (following != EOF)
                 file.unget();
         }
@@ -180,4 +319,6 @@ void readMaterials(Material& head, const std::string& path)
         }
         read.feed(static_cast<char>(character));
     }
+    if (readerNotes)
+        read.noteUnfinishedRecord();
 }

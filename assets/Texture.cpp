@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/FilePath.h"
+#include "base/ReaderNotes.h"
+
 namespace {
 
 struct ImageReader {
@@ -31,6 +34,19 @@ bool endsWithIgnoringCase(const std::string& path, const char* ending)
             return false;
     }
     return true;
+}
+
+// Why an image did not load, for a note.
+std::string imageFailure(const std::string& path)
+{
+    bool known = false;
+    for (const ImageReader& reader : imageReaders)
+        known = known || endsWithIgnoringCase(path, reader.ending);
+    if (!known)
+        return "image " + quoted(path) + " has no reader (only .bmp, .png and .tga files are read)";
+    if (!openRegularFile(path))
+        return "image " + quoted(path) + " cannot be opened";
+    return "image " + quoted(path) + " is no picture the player's readers take";
 }
 
 bool isMinFilter(GLenum value)
@@ -88,11 +104,16 @@ Texture::~Texture()
 bool Texture::loadImage(const std::string& path)
 {
     pixels.reset();
+    bool read = false;
     for (const ImageReader& reader : imageReaders) {
-        if (endsWithIgnoringCase(path, reader.ending))
-            return (this->*reader.read)(path);
+        if (endsWithIgnoringCase(path, reader.ending)) {
+            read = (this->*reader.read)(path);
+            break;
+        }
     }
-    return false;
+    if (!read && readerNotes)
+        readerNotes->addHere(imageFailure(path) + ": what uses it draws untextured");
+    return read;
 }
 
 bool Texture::allocatePixels()

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "base/FilePath.h"
+#include "base/ReaderNotes.h"
 
 namespace {
 
@@ -67,11 +68,18 @@ void SoundSystem::close()
 SoundSong* SoundSystem::loadSong(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes))
+    if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes)) {
+        if (readerNotes)
+            readerNotes->addHere("module " + quoted(path) + " cannot be opened: no music plays");
         return nullptr;
+    }
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
-    if (!song)
+    if (!song) {
+        if (readerNotes)
+            readerNotes->addHere("module " + quoted(path) +
+                                 " is no module the player can play: no music plays");
         return nullptr;
+    }
     songs.push_back(std::move(song));
     return songs.back().get();
 }

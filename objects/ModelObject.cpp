@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "assets/Material.h"
+#include "base/ReaderNotes.h"
 #include "base/WordList.h"
 
 ModelObject::ModelObject()
@@ -26,7 +27,13 @@ void ModelObject::load(const std::string& argument)
 {
     WordList fields;
     fields.splitFields(argument);
-    model.loadFile(fields.wordAt(0));
+    const int result = model.loadFile(fields.wordAt(0));
+    if (result != Md3Model::loaded && readerNotes)
+        readerNotes->addHere("model " + quoted(fields.wordAt(0)) +
+                             (result == Md3Model::cannotOpen
+                                  ? " cannot be opened"
+                                  : " is no MD3 model the player reads") +
+                             ": the line loads no model");
     if (fields.wordCount >= 2)
         material = findMaterial(fields.wordAt(1));
     if (fields.wordCount >= 3)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/FilePath.h"
+#include "base/ReaderNotes.h"
 
 namespace {
 
@@ -79,6 +80,21 @@ Vector3 CurvePath::evaluate(float t) const
         .add(b3.multiply(u * u * u));
 }
 
+namespace {
+
+void noteShortCurve(const std::string& path, bool opened, size_t size)
+{
+    if (!opened)
+        readerNotes->addHere("curve file " + quoted(path) +
+                             " cannot be read: the object stays at its curve origin");
+    else if (size < CurvePath::fileBytes)
+        readerNotes->addHere("curve file " + quoted(path) + " has " + std::to_string(size) +
+                             " bytes, not " + std::to_string(CurvePath::fileBytes) +
+                             ": the keys it does not reach are zero");
+}
+
+}  // namespace
+
 CurvePath* loadCurveFile(const std::string& path)
 {
     auto curve = std::make_unique<CurvePath>();
@@ -86,7 +102,9 @@ CurvePath* loadCurveFile(const std::string& path)
     // had been zeroed and the file read over it.
     uint8_t image[CurvePath::fileBytes] = {};
     std::vector<uint8_t> bytes;
-    readFileBytes(path, bytes, CurvePath::fileBytes);
+    const bool opened = readFileBytes(path, bytes, CurvePath::fileBytes);
+    if (readerNotes)
+        noteShortCurve(path, opened, bytes.size());
     if (!bytes.empty())
         std::memcpy(image, bytes.data(), bytes.size());
 

@@ -61,6 +61,22 @@ std::vector<GLfloat>& savedMatrices()
     return matrices;
 }
 
+GLint modelviewStackLimit()
+{
+    static const GLint stackLimit = [] {
+        GLint limit = 0;
+        glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &limit);
+        return limit;
+    }();
+    return stackLimit;
+}
+
+// Levels a draw walk may push on GL's stack when `depth` matrices are on it.
+GLint glRoomAbove(GLint depth)
+{
+    return std::max(modelviewStackLimit() - levelsKeptForDraws - depth, GLint(0));
+}
+
 // Saves and restores the model-view matrix of each level a draw walk opens:
 // on GL's own stack while it has room, in our memory past that. GL's stack is
 // short (32 on Mesa) and a push past its end is dropped, so the matching pop
@@ -69,14 +85,9 @@ class MatrixLevels {
 public:
     MatrixLevels()
     {
-        static const GLint stackLimit = [] {
-            GLint limit = 0;
-            glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &limit);
-            return limit;
-        }();
         GLint depth = 0;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-        glRoom = std::max(stackLimit - levelsKeptForDraws - depth, GLint(0));
+        glRoom = glRoomAbove(depth);
     }
 
     void save()
@@ -107,6 +118,11 @@ private:
 };
 
 }  // namespace
+
+int32_t drawLevelsOnGlStack()
+{
+    return glRoomAbove(1);
+}
 
 void destroyObjectChain(SceneObject* first)
 {

@@ -95,6 +95,11 @@ private:
 // Destroys an owned chain of siblings with all their subtrees.
 void destroyObjectChain(SceneObject* first);
 
+// Levels of a scene's draw walk (the root camera's being the first) whose
+// matrices fit on GL's model-view stack in a frame; deeper levels are saved
+// in memory, read back from GL each time. Needs a GL context.
+int32_t drawLevelsOnGlStack();
+
 // Advances each angle by speed x delta and folds it back into (0, 360]:
 // one subtraction of 360 at or above 360, then one addition at or below 0.
 void advanceRotation(Vector3& rotation, const Vector3& rotateSpeed, double delta);

@@ -112,4 +112,7 @@ private:
     // cleared, so nothing can use the freed storage afterwards.
     void forgetObjectsAndActions();
     void clearAllLists();
+    // Reads the script's lines into this scene; false when it cannot be
+    // opened. The file is closed again before the "on load" list runs.
+    bool readScript(const std::string& path);
 };

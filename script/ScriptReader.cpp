@@ -1,11 +1,15 @@
 // The scene script language: reads a scene script into a Scene.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "base/LineReader.h"
+#include "base/ReaderNotes.h"
 #include "base/WordList.h"
 #include "scene/CurvePath.h"
 #include "script/ObjectFactory.h"
@@ -51,6 +55,24 @@ Truth loopingWord(const std::string& word)
     return Truth::Unknown;
 }
 
+// The words a boolean reads as intended; any other word that passes is
+// judged by its first character alone.
+bool plainBooleanWord(const std::string& word, bool looping)
+{
+    if (word == "t" || word == "f" || word == "true" || word == "false")
+        return true;
+    return !looping && (word == "1" || word == "0");
+}
+
+// A word that strtol reads whole (blanks before it aside) and that has digits.
+bool plainWholeNumber(const std::string& word)
+{
+    const char* start = word.c_str();
+    char* end = nullptr;
+    std::strtol(start, &end, 10);
+    return end != start && *end == '\0';
+}
+
 // State of one read of one file; nothing of it survives the read.
 class ScriptRead {
 public:
@@ -69,8 +91,10 @@ private:
     SceneAction action(ActionOp opcode) const;
     // Appends to the current list; with no list chosen (before the first "on"
     // line, or after an "on sync" with a number outside 0..255) it is dropped.
-    void append(SceneAction action);
-    void appendValues(ActionOp opcode);
+    void append(SceneAction action, bool noteIfDropped = true);
+    // Appends an action with the first `count` words after the keyword as
+    // numbers (the rest of its three values read too, and are not used).
+    void appendValues(ActionOp opcode, int count);
     void appendFlag(ActionOp opcode, Truth truth);
     void appendOwnedVector(ActionOp opcode);
 
@@ -78,14 +102,14 @@ private:
     void newObject();
     void end();
     void select();
-    void jump() { appendValues(ActionOp::Jump); }
-    void speed() { appendValues(ActionOp::Speed); }
+    void jump() { appendValues(ActionOp::Jump, 1); }
+    void speed() { appendValues(ActionOp::Speed, 1); }
     void lookAt();
-    void rotation() { appendValues(ActionOp::Rotation); }
-    void rotate() { appendValues(ActionOp::Rotate); }
+    void rotation() { appendValues(ActionOp::Rotation, 3); }
+    void rotate() { appendValues(ActionOp::Rotate, 3); }
     void rotating() { appendFlag(ActionOp::Rotating, booleanWord(word(1))); }
-    void position() { appendValues(ActionOp::Position); }
-    void syncValue() { appendValues(ActionOp::Sync); }
+    void position() { appendValues(ActionOp::Position, 3); }
+    void syncValue() { appendValues(ActionOp::Sync, 1); }
     void curve();
     void looping() { appendFlag(ActionOp::Looping, loopingWord(word(1))); }
     void enabled() { appendFlag(ActionOp::Enabled, booleanWord(word(1))); }
@@ -97,11 +121,21 @@ private:
     void maxScale() { appendOwnedVector(ActionOp::MaxScale); }
     void scaleSpeed() { appendOwnedVector(ActionOp::ScaleSpeed); }
 
+    // Notes, made only while a sink is installed.
+    void noteUnknownKeyword() const;
+    void noteNumbers(int count) const;
+    void noteBoolean(Truth truth, bool looping) const;
+    void noteNameMiss(const char* command) const;
+    void noteDepth(const SceneObject& object);
+    void noteDroppedAction() const;
+
     Scene& scene;
     WordList words;
     ActionList* currentList = nullptr;
     SceneObject* currentObject = nullptr;
     long depth = 0;  // open "new" blocks; surplus "end new" lines drive it below 0
+    bool listChosenOnce = false;  // an "on load" or "on sync N" line came before
+    int32_t glLevels = -1;  // draw levels on GL's matrix stack, once asked
 };
 
 // Compared in this order; at most one matches.
@@ -141,6 +175,8 @@ void ScriptRead::runLine(const std::string& line)
             return;
         }
     }
+    if (readerNotes)
+        noteUnknownKeyword();
 }
 
 SceneAction ScriptRead::action(ActionOp opcode) const
@@ -150,14 +186,18 @@ SceneAction ScriptRead::action(ActionOp opcode) const
     return made;
 }
 
-void ScriptRead::append(SceneAction made)
+void ScriptRead::append(SceneAction made, bool noteIfDropped)
 {
     if (currentList)
         currentList->appendAction(std::move(made));
+    else if (readerNotes && noteIfDropped)
+        noteDroppedAction();
 }
 
-void ScriptRead::appendValues(ActionOp opcode)
+void ScriptRead::appendValues(ActionOp opcode, int count)
 {
+    if (readerNotes)
+        noteNumbers(count);
     SceneAction made = action(opcode);
     for (int i = 0; i < 3; ++i)
         made.values[i] = readNumber(word(i + 1));
@@ -166,6 +206,8 @@ void ScriptRead::appendValues(ActionOp opcode)
 
 void ScriptRead::appendFlag(ActionOp opcode, Truth truth)
 {
+    if (readerNotes)
+        noteBoolean(truth, opcode == ActionOp::Looping);
     if (truth == Truth::Unknown)
         return;
     SceneAction made = action(opcode);
@@ -175,6 +217,8 @@ void ScriptRead::appendFlag(ActionOp opcode, Truth truth)
 
 void ScriptRead::appendOwnedVector(ActionOp opcode)
 {
+    if (readerNotes)
+        noteNumbers(3);
     SceneAction made = action(opcode);
     made.ownedVector = std::make_unique<Vector3>(
         Vector3{readNumber(word(1)), readNumber(word(2)), readNumber(word(3))});
@@ -187,14 +231,29 @@ void ScriptRead::on()
     if (word(1) == "load") {
         scene.onLoad.clearActions();
         currentList = &scene.onLoad;
+        listChosenOnce = true;
     } else if (word(1) == "sync") {
         const long n = syncNumber(word(2));
+        if (readerNotes && !plainWholeNumber(word(2)))
+            readerNotes->addHere(quoted(word(2)) + " is not a plain sync number: it reads as " +
+                                 std::to_string(n));
         if (n >= 0 && n < Scene::syncListCount) {
             scene.onSync[n].clearActions();
             currentList = &scene.onSync[n];
+            if (readerNotes)
+                readerNotes->recordSource(currentList);
         } else {
             currentList = nullptr;
+            if (readerNotes)
+                readerNotes->addHere("sync number " + std::to_string(n) +
+                                     " is outside 0 to 255: the actions that follow go to "
+                                     "no list");
         }
+        listChosenOnce = true;
+    } else if (readerNotes) {
+        readerNotes->addHere(quoted("on " + word(1)) +
+                             " chooses no list (only \"on load\" and \"on sync N\" do): "
+                             "the line does nothing");
     }
 }
 
@@ -210,17 +269,36 @@ void ScriptRead::newObject()
         else
             scene.root.keepLoose(object);
     }
+    if (readerNotes) {
+        if (!madeNew)
+            readerNotes->addHere("unknown object type " + quoted(word(1)) +
+                                 ": no object is made, and the lines of its block act on the "
+                                 "scene's camera");
+        else if (depth != 0 && !currentObject)
+            readerNotes->addHere("object " + quoted(word(2)) +
+                                 " is linked nowhere (surplus \"end new\" lines above): it is "
+                                 "never updated or drawn");
+        else
+            noteDepth(*object);
+    }
     SceneAction made = action(ActionOp::Select);
     made.target = object;
-    append(std::move(made));
+    // The object is made all the same; actions after it are noted themselves.
+    append(std::move(made), false);
     currentObject = object;
     ++depth;
 }
 
 void ScriptRead::end()
 {
-    if (word(1) != "new")
+    if (word(1) != "new") {
+        if (readerNotes)
+            readerNotes->addHere(quoted("end " + word(1)) +
+                                 " closes nothing (only \"end new\" does): the line does nothing");
         return;
+    }
+    if (readerNotes && depth <= 0)
+        readerNotes->addHere("\"end new\" without an open \"new\" block");
     --depth;
     if (currentObject && currentObject->parent())
         currentObject = currentObject->parent();
@@ -228,6 +306,8 @@ void ScriptRead::end()
 
 void ScriptRead::select()
 {
+    if (readerNotes)
+        noteNameMiss("select");
     SceneAction made = action(ActionOp::Select);
     made.target = scene.root.findObject(word(1));
     append(std::move(made));
@@ -237,6 +317,8 @@ void ScriptRead::lookAt()
 {
     SceneAction made = action(ActionOp::LookAt);
     if (word(1) != "none") {
+        if (readerNotes)
+            noteNameMiss("lookat");
         SceneObject* target = scene.root.findObject(word(1));
         made.vectorRef = target ? &target->position : nullptr;
     }
@@ -253,8 +335,12 @@ void ScriptRead::curve()
 
 void ScriptRead::load()
 {
-    if (!currentObject)
+    if (!currentObject) {
+        if (readerNotes)
+            readerNotes->addHere("\"load\" before any \"new\" line: there is no object to load "
+                                 "into, so the line does nothing");
         return;
+    }
     currentObject->load(word(1));
     std::printf("%s\n", word(1).c_str());
 }
@@ -267,13 +353,115 @@ void ScriptRead::scale()
         appendOwnedVector(ActionOp::Scale);
 }
 
+void ScriptRead::noteUnknownKeyword() const
+{
+    const std::string& first = word(0);
+    if (!looksLikeKeyword(first))
+        return;  // a comment
+    std::string lower = first;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool keywordInCapitals = std::any_of(
+        std::begin(keywords), std::end(keywords),
+        [&](const Keyword& keyword) { return lower == keyword.text; });
+    std::string hint;
+    if (first == "visible")
+        hint = " (the player spells it \"visable\")";
+    else if (keywordInCapitals)
+        hint = " (keywords are lower case)";
+    readerNotes->addHere("unknown keyword " + quoted(first) + hint + ": the line does nothing");
+}
+
+void ScriptRead::noteNumbers(int count) const
+{
+    const int given = words.wordCount - 1;
+    if (given < count) {
+        // A missing number reads a word of the line itself; that matters only
+        // when the word is a number, as the keyword reads as 0.
+        std::string read;
+        bool wrappedToNumber = false;
+        for (int i = 1; i <= count; ++i) {
+            read += (i > 1 ? ", " : "") + numberText(readNumber(word(i)));
+            wrappedToNumber = wrappedToNumber || (i > given && readNumber(word(i)) != 0.0f);
+        }
+        if (wrappedToNumber)
+            readerNotes->addHere(quoted(word(0)) + " has " + std::to_string(given) + " of its " +
+                                 std::to_string(count) +
+                                 " numbers: the missing ones read as words of the line, giving (" +
+                                 read + ")");
+    }
+    for (int i = 1; i <= std::min(given, count); ++i) {
+        const std::string note = numberWordNote(word(i));
+        if (!note.empty())
+            readerNotes->addHere(note);
+    }
+}
+
+void ScriptRead::noteBoolean(Truth truth, bool looping) const
+{
+    const std::string& value = word(1);
+    const char* takes = looping ? "t or f" : "1, t, 0 or f";
+    if (truth == Truth::Unknown)
+        readerNotes->addHere(quoted(value) + " is no boolean for " + quoted(word(0)) +
+                             " (its first character must be " + takes +
+                             "): the line does nothing");
+    else if (!plainBooleanWord(value, looping))
+        readerNotes->addHere(quoted(value) + " reads as " +
+                             (truth == Truth::True ? "true" : "false") +
+                             " (only its first character counts)");
+}
+
+void ScriptRead::noteNameMiss(const char* command) const
+{
+    if (!scene.root.rootCamera->findByName(word(1)))
+        readerNotes->addHere(std::string("\"") + command + "\" finds no object named " +
+                             quoted(word(1)) +
+                             " made above in this scene: it falls back to the camera");
+}
+
+void ScriptRead::noteDepth(const SceneObject& object)
+{
+    // Levels of the draw walk: the root camera's is the first.
+    int32_t level = 1;
+    for (const SceneObject* above = object.parent(); above; above = above->parent())
+        ++level;
+    if (glLevels < 0)
+        glLevels = drawLevelsOnGlStack();
+    if (level == glLevels + 1)
+        readerNotes->addHere("object " + quoted(word(2)) + " is nested " +
+                             std::to_string(level) + " levels deep (the camera's counted): "
+                             "GL's model-view stack holds " + std::to_string(glLevels) +
+                             " for a scene, so from here down the player keeps each matrix in "
+                             "memory and reads it back from GL every frame");
+}
+
+void ScriptRead::noteDroppedAction() const
+{
+    readerNotes->addHere(listChosenOnce
+                             ? "the \"on sync\" line above names no list: this action is dropped"
+                             : "action before the first \"on load\" or \"on sync N\" line: it "
+                               "belongs to no list and is dropped");
+}
+
 }  // namespace
 
 int Scene::loadScript(const std::string& path)
 {
+    if (!readScript(path)) {
+        if (readerNotes)
+            readerNotes->addHere("scene script " + quoted(path) +
+                                 " cannot be read: the scene stays as it is (empty when new)");
+        return 0;
+    }
+    onLoad.runActions();
+    return 0;
+}
+
+bool Scene::readScript(const std::string& path)
+{
     LineReader reader(maxScriptLineChars);
     if (!reader.open(path))
-        return 0;
+        return false;
 
     forgetObjectsAndActions();
     root.clearObjects();
@@ -282,7 +470,5 @@ int Scene::loadScript(const std::string& path)
     std::string line;
     while (reader.nextLine(line))
         read.runLine(line);
-
-    onLoad.runActions();
-    return 0;
+    return true;
 }

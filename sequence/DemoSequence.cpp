@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/LineReader.h"
+#include "base/ReaderNotes.h"
 #include "base/WordList.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
@@ -42,69 +43,164 @@ Scene* DemoSequence::sceneNamed(const std::string& text)
 
 // Handles one globals line; says whether the read goes on.
 DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
-                                                        const std::string& path)
+                                                        const std::string& path,
+                                                        GlobalsPass pass)
 {
     WordList words;
     words.splitWords(line);
-    echoLine(line);
+    if (pass == GlobalsPass::LoadShow)
+        echoLine(line);
 
     const std::string& command = words.wordAt(0);
     if (command == "new" && words.wordAt(1) == "scene") {
         if (sceneCount == maxScenes) {
             std::fprintf(stderr, "%s: more than %d scenes; the rest is not read\n", path.c_str(),
                          maxScenes);
+            if (readerNotes)
+                readerNotes->addHere("more than " + std::to_string(maxScenes) +
+                                     " scenes: the player stops reading the file here");
             return LineOutcome::TooManyScenes;
         }
-        ++sceneCount;
-        Scene* scene = new Scene;
-        scene->activate();
-        scene->loadScript(words.wordAt(2));
-        scene->setName(words.wordAt(3));
-        headScene.appendScene(scene);
-        scenesByName.emplace(*scene->name, scene);  // an earlier namesake stays
+        declareScene(words, pass);
     } else if (command == "music") {
-        const std::string& form = words.wordAt(1);
-        if (form == "file")
-            musicPlayer.load(words.wordAt(2));
-        else if (form == "on")
-            musicPlayer.init(1);
-        else if (form == "off")
-            musicPlayer.init(0);
+        if (pass == GlobalsPass::LoadShow)
+            readMusicLine(words);
     } else if (command == "scenes") {
-        if (words.wordCount > maxScenesWords)
+        if (words.wordCount > maxScenesWords) {
+            if (readerNotes)
+                readerNotes->addHere("more than " + std::to_string(maxScenesWords - 1) +
+                                     " names: the player stops reading here, and starts no "
+                                     "scene and no music");
             return LineOutcome::OrderTooLong;
-        int32_t slot = 0;
-        for (int32_t k = 1; k < words.wordCount; ++k)
-            order[slot++] = sceneNamed(words.wordAt(k));
-        order[slot] = nullptr;
+        }
+        fillOrder(words);
+    } else if (readerNotes) {
+        noteUnknownCommand(words);
     }
     return LineOutcome::Next;
 }
 
+void DemoSequence::declareScene(const WordList& words, GlobalsPass pass)
+{
+    ++sceneCount;
+    Scene* scene = new Scene;
+    if (pass == GlobalsPass::LoadShow) {
+        scene->activate();
+        scene->loadScript(words.wordAt(2));
+    }
+    scene->setName(words.wordAt(3));
+    headScene.appendScene(scene);
+    // An earlier namesake stays.
+    const auto [namesake, firstOfName] = scenesByName.emplace(*scene->name, scene);
+    if (readerNotes) {
+        readerNotes->recordSource(scene);
+        if (words.wordCount < 4)
+            readerNotes->addHere("the scene has no name of its own: it is named " +
+                                 quoted(*scene->name));
+        if (!firstOfName)
+            readerNotes->addHere("a scene named " + quoted(*scene->name) + " is declared on line " +
+                                 std::to_string(readerNotes->sourceOf(namesake->second).line) +
+                                 ": the order always finds that one, never this");
+    }
+}
+
+void DemoSequence::readMusicLine(const WordList& words)
+{
+    const std::string& form = words.wordAt(1);
+    if (form == "file") {
+        if (readerNotes && !musicPlayer.soundReady)
+            readerNotes->addHere("\"music file\" before \"music on\" or \"music off\": the "
+                                 "module is not loaded and no music plays");
+        musicPlayer.load(words.wordAt(2));
+    } else if (form == "on") {
+        musicPlayer.init(1);
+    } else if (form == "off") {
+        musicPlayer.init(0);
+    } else if (readerNotes) {
+        readerNotes->addHere(quoted("music " + form) +
+                             " is no music command (\"music file\", \"music on\" or "
+                             "\"music off\"): the line does nothing");
+    }
+}
+
+void DemoSequence::fillOrder(const WordList& words)
+{
+    if (readerNotes)
+        noteOrderLine(words);
+    int32_t slot = 0;
+    for (int32_t k = 1; k < words.wordCount; ++k)
+        order[slot++] = sceneNamed(words.wordAt(k));
+    order[slot] = nullptr;
+}
+
+void DemoSequence::noteOrderLine(const WordList& words)
+{
+    const ReaderPlace earlier = readerNotes->sourceOf(&order);
+    if (!earlier.file.empty())
+        readerNotes->addHere("this order replaces the one of line " +
+                             std::to_string(earlier.line));
+    readerNotes->recordSource(&order);
+    if (words.wordCount <= 1)
+        readerNotes->addHere("\"scenes\" names no scene: the order is empty and nothing is "
+                             "shown");
+    for (int32_t k = 1; k < words.wordCount; ++k)
+        noteOrderName(words.wordAt(k));
+}
+
+void DemoSequence::noteOrderName(const std::string& name)
+{
+    if (sceneNamed(name) == &headScene)
+        readerNotes->addHere("no scene named " + quoted(name) +
+                             " is declared above: an empty scene is shown in its place");
+}
+
+void DemoSequence::noteUnknownCommand(const WordList& words) const
+{
+    const std::string& command = words.wordAt(0);
+    if (command == "new")
+        readerNotes->addHere(quoted("new " + words.wordAt(1)) +
+                             " declares nothing (only \"new scene\" does): the line does "
+                             "nothing");
+    else if (looksLikeKeyword(command))
+        readerNotes->addHere("unknown keyword " + quoted(command) + ": the line does nothing");
+}
+
 int DemoSequence::loadGlobals(const std::string& path)
 {
+    if (readGlobals(path) == GlobalsRead::OrderTooLong)
+        return 1;
+    startShow();
+    return 0;
+}
+
+DemoSequence::GlobalsRead DemoSequence::readGlobals(const std::string& path, GlobalsPass pass)
+{
     LineReader reader(maxLineChars);
-    if (reader.open(path)) {
-        std::string line;
-        while (reader.nextLine(line)) {
-            if (!line.empty() && line[0] == '\r')
-                continue;
-            const LineOutcome outcome = readGlobalsLine(line, path);
-            if (outcome == LineOutcome::OrderTooLong)
-                return 1;
-            // Too many scenes: the file ends there, and the show plays what
-            // was read.
-            if (outcome == LineOutcome::TooManyScenes)
-                break;
-        }
+    if (!reader.open(path))
+        return GlobalsRead::CannotOpen;
+    std::string line;
+    while (reader.nextLine(line)) {
+        if (!line.empty() && line[0] == '\r')
+            continue;
+        const LineOutcome outcome = readGlobalsLine(line, path, pass);
+        if (outcome == LineOutcome::OrderTooLong)
+            return GlobalsRead::OrderTooLong;
+        // Too many scenes: the file ends there, and the show plays what
+        // was read.
+        if (outcome == LineOutcome::TooManyScenes)
+            break;
     }
+    return GlobalsRead::Whole;
+}
+
+void DemoSequence::startShow()
+{
     orderIndex = 0;
     current = order[0];
     if (current)
         current->activate();
     musicPlayer.play();
     screenOverlay.tempoUnit = musicPlayer.tempoUnit;
-    return 0;
 }
 
 bool DemoSequence::frameStep(const FrameClock& clock)

@@ -11,6 +11,7 @@
 #include "script/Scene.h"
 
 class MusicPlayer;
+class WordList;
 
 // The overlay trigger a sync value fires, or -1 for none.
 int overlayTrigger(uint8_t value);
@@ -31,6 +32,19 @@ public:
     // most 255 scenes, and a real show declares a few dozen.
     static constexpr int32_t maxScenes = 4096;
 
+    // What a read of the globals file came to.
+    enum class GlobalsRead {
+        Whole,         // read to its end (or to the most scenes one file may declare)
+        CannotOpen,    // the file cannot be opened: nothing is declared
+        OrderTooLong,  // stopped at a "scenes" line with more than 255 names
+    };
+    // How much of the show a read of the globals file sets up.
+    enum class GlobalsPass {
+        LoadShow,   // every line as the player reads it: echo, scene scripts, music
+        OrderOnly,  // quietly declares the scenes by name and fills the order; reads
+                    // no scene script and leaves the music alone
+    };
+
     DemoSequence() = default;
     DemoSequence(const DemoSequence&) = delete;
     DemoSequence& operator=(const DemoSequence&) = delete;
@@ -40,6 +54,13 @@ public:
     // overlay its tempo. Returns 0, or 1 when a "scenes" line with more than
     // 255 names stopped it.
     int loadGlobals(const std::string& path);
+    // The reading part of loadGlobals: declares the scenes and fills the order
+    // (and, for LoadShow, reads the scene scripts and loads the music), but
+    // makes no scene current and starts nothing.
+    GlobalsRead readGlobals(const std::string& path, GlobalsPass pass = GlobalsPass::LoadShow);
+    // The rest of loadGlobals: the first scene of the order becomes current,
+    // the music starts and the overlay gets its tempo.
+    void startShow();
     // Asks for a move to the next scene at the next frame step.
     void requestAdvance() { advanceRequested = true; }
     // Once per frame: switch scenes (drawing nothing), or update and draw the
@@ -64,7 +85,15 @@ public:
 
 private:
     enum class LineOutcome { Next, OrderTooLong, TooManyScenes };
-    LineOutcome readGlobalsLine(const std::string& line, const std::string& path);
+    LineOutcome readGlobalsLine(const std::string& line, const std::string& path,
+                                GlobalsPass pass);
+    void declareScene(const WordList& words, GlobalsPass pass);
+    void readMusicLine(const WordList& words);
+    void fillOrder(const WordList& words);
+    // Notes, made only while a sink is installed.
+    void noteOrderName(const std::string& name);
+    void noteOrderLine(const WordList& words);
+    void noteUnknownCommand(const WordList& words) const;
 
     Scene* sceneNamed(const std::string& text);
 

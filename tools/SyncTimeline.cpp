@@ -8,14 +8,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "audio/SoundSong.h"
 #include "audio/SoundSystem.h"
 #include "base/FilePath.h"
-#include "base/LineReader.h"
-#include "base/WordList.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/ScreenOverlay.h"
 
@@ -23,9 +20,8 @@ namespace {
 
 constexpr int32_t rate = 44100;  // the player's mixing rate
 
-// What the globals file makes of the scene order. Read the way the player
-// reads it (its line reader, word splitter and keywords), but without loading
-// the scenes: only their names matter here.
+// The scene order the globals file gives, read by the player's own globals
+// reader without loading the scenes: only their names matter here.
 struct SceneOrder {
     std::vector<std::string> names;  // the order's scenes; "" for the unnamed head scene
     bool stoppedByLongOrder = false;  // a "scenes" line the player refuses
@@ -33,37 +29,20 @@ struct SceneOrder {
 
 bool readSceneOrder(const std::string& path, SceneOrder& order)
 {
-    LineReader reader(DemoSequence::maxLineChars);
-    if (!reader.open(path))
+    DemoSequence sequence;
+    const DemoSequence::GlobalsRead read =
+        sequence.readGlobals(path, DemoSequence::GlobalsPass::OrderOnly);
+    if (read == DemoSequence::GlobalsRead::CannotOpen)
         return false;
-    std::unordered_map<std::string, bool> declared;  // names of "new scene" lines so far
-    int32_t declaredCount = 0;
-    std::string line;
-    while (reader.nextLine(line)) {
-        if (!line.empty() && line[0] == '\r')
-            continue;
-        WordList words;
-        words.splitWords(line);
-        const std::string& command = words.wordAt(0);
-        if (command == "new" && words.wordAt(1) == "scene") {
-            if (declaredCount == DemoSequence::maxScenes)
-                return true;  // the player stops reading there too
-            ++declaredCount;
-            declared.emplace(words.wordAt(3), true);
-        } else if (command == "scenes") {
-            if (words.wordCount > DemoSequence::orderSlots) {
-                // The player stops reading there and starts no scene and no music.
-                order.names.clear();
-                order.stoppedByLongOrder = true;
-                return true;
-            }
-            order.names.clear();
-            for (int32_t k = 1; k < words.wordCount; ++k) {
-                const std::string& name = words.wordAt(k);
-                // A name no earlier line declared stands for the unnamed head scene.
-                order.names.push_back(declared.count(name) ? name : "");
-            }
-        }
+    // The player stops reading at an over-long "scenes" line and starts no
+    // scene and no music.
+    order.stoppedByLongOrder = read == DemoSequence::GlobalsRead::OrderTooLong;
+    if (order.stoppedByLongOrder)
+        return true;
+    for (const Scene* scene : sequence.order) {
+        if (!scene)
+            break;
+        order.names.push_back(scene->name.value_or(""));
     }
     return true;
 }

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One remark about a show file: a line the player ignores or falls back on.
+struct ReaderNote {
+    std::string file;  // path as the show spells it
+    int32_t line;      // 1 for the first line; 0 for the file as a whole
+    std::string message;
+};
+
+// Where a line of a show file lies.
+struct ReaderPlace {
+    std::string file;
+    int32_t line = 0;
+};
+
+// Collects what the readers silently ignore or fall back on, for authoring
+// tools. The readers report only while a sink is installed in `readerNotes`;
+// the player installs none, so its reading stays exactly as it is and costs
+// one pointer test at each place where a note could arise.
+//
+// Readers mark the file and line they are handling, so that whatever a line
+// sets off further down (a material lookup, an image or model load) is
+// reported at that line. Files nest: a scene script is read while its line
+// of the globals file is being handled.
+class ReaderNotes {
+public:
+    // A note at a given line.
+    void add(const std::string& file, int32_t line, const std::string& message);
+    // A note at the line being handled now (of the innermost file read).
+    void addHere(const std::string& message);
+    const std::vector<ReaderNote>& notes() const { return collected; }
+
+    void enterFile(const std::string& file);
+    void leaveFile();
+    void setLine(int32_t line);
+    // The line being handled now; file "" when no file is being read.
+    ReaderPlace here() const;
+
+    // Remembers the line being handled as where `thing` was made or filled,
+    // for checks that need the whole show (the "on sync" list a line
+    // chose, the scene a globals line declared). A later call replaces it.
+    void recordSource(const void* thing);
+    // The place recorded for `thing`; line 0 and file "" when none was.
+    ReaderPlace sourceOf(const void* thing) const;
+
+private:
+    std::vector<ReaderPlace> open;  // files being read, innermost last
+    std::vector<ReaderNote> collected;
+    std::unordered_map<const void*, ReaderPlace> sources;
+};
+
+// The sink the readers report to; none unless an authoring tool installs one.
+extern ReaderNotes* readerNotes;
+
+// Marks a file as being read for as long as it lives (nothing without a sink).
+class NotedFile {
+public:
+    explicit NotedFile(const std::string& file) : sink(readerNotes)
+    {
+        if (sink)
+            sink->enterFile(file);
+    }
+    ~NotedFile()
+    {
+        if (sink)
+            sink->leaveFile();
+    }
+    NotedFile(const NotedFile&) = delete;
+    NotedFile& operator=(const NotedFile&) = delete;
+
+    void atLine(int32_t line)
+    {
+        if (sink)
+            sink->setLine(line);
+    }
+
+private:
+    ReaderNotes* sink;
+};
+
+// `text` between double quotes, as notes quote words of a file.
+std::string quoted(const std::string& text);
+
+// A first word of a line that looks meant as a keyword: it starts with a
+// letter. Lines the readers ignore are comments when they start otherwise
+// ("//", "#"), so only these are noted as unknown keywords.
+bool looksLikeKeyword(const std::string& word);
+
+// A number as notes write it ("%g").
+std::string numberText(double value);
+
+// What readNumber makes of a word when that is not simply the number
+// written (no number at all, or text after it); "" when it is.
+std::string numberWordNote(const std::string& word);
