@@ -42,9 +42,11 @@ bool SoundSystem::init(int mixRate, int maxChannels, unsigned flags)
     (void)flags;
     close();
     rate = mixRate > 0 ? mixRate : defaultMixRate;
-    deviceOpen = openAudioDevice();
-    if (!deviceOpen)
-        startSilentRenderer();
+    if (!callerRendered) {
+        deviceOpen = openAudioDevice();
+        if (!deviceOpen)
+            startSilentRenderer();
+    }
     isReady = true;
     return true;
 }
@@ -72,6 +74,8 @@ SoundSong* SoundSystem::loadSong(const std::string& path)
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
     if (!song)
         return nullptr;
+    if (callerRendered)
+        song->renderWithoutDither();
     songs.push_back(std::move(song));
     return songs.back().get();
 }
@@ -99,6 +103,14 @@ int SoundSystem::songBpm(SoundSong* song)
         return 0;
     std::lock_guard<std::mutex> guard(renderLock);
     return song->currentTempo();
+}
+
+double SoundSystem::songSeconds(SoundSong* song)
+{
+    if (!owns(song))
+        return 0.0;
+    std::lock_guard<std::mutex> guard(renderLock);
+    return song->lengthSeconds();
 }
 
 bool SoundSystem::stopSong(SoundSong* song)
@@ -135,6 +147,16 @@ void SoundSystem::fillBuffer(int16_t* out, size_t frames)
         playingSong->render(out, frames, rate);
     else
         std::fill(out, out + 2 * frames, int16_t(0));
+}
+
+size_t SoundSystem::renderInto(int16_t* out, size_t frames)
+{
+    std::lock_guard<std::mutex> guard(renderLock);
+    if (!callerRendered || !playingSong) {
+        std::fill(out, out + 2 * frames, int16_t(0));
+        return 0;
+    }
+    return playingSong->render(out, frames, rate);
 }
 
 void SoundSystem::sdlAudioCallback(void* user, uint8_t* stream, int length)
