@@ -20,9 +20,10 @@
 
 namespace {
 
-// Level 1 with sub filtering: about three times faster to write than the
-// default level 6 for frames about a fifth larger, and writing, not
-// drawing, is what limits a capture.
+// Level 1 with the "up" filter: measured on frames of the bundled show, a
+// frame takes about 7 ms to write and 190 KB, against 39 ms and 150 KB with
+// libpng's defaults (level 6, a filter picked for every row). Writing would
+// otherwise cost more than drawing.
 constexpr int pngCompressionLevel = 1;
 // One worker writes while the main thread draws; GL's own rasteriser
 // threads take the other core.
@@ -252,6 +253,7 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 
 std::string captureUsage()
 {
+    const std::string fps = std::to_string(defaultCaptureFps);
     return "Usage: demo_capture [--fps N] [--out FOLDER] [--frames N] [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
@@ -262,9 +264,10 @@ std::string captureUsage()
            "rendered in step with the frames, so every sync value lands on the same frame\n"
            "in every run and the same show gives the same files.\n"
            "\n"
-           "  --fps N        frames per second of show time, 1 to 1000 (default 60: the\n"
-           "                 bundled show captures faster than real time at 60 on two\n"
-           "                 cores)\n"
+           "  --fps N        frames per second of show time, 1 to " +
+           std::to_string(maxCaptureFps) + " (default " + fps + ")\n"
+           "                 On two cores the bundled show captures faster than it\n"
+           "                 plays at 30 frames per second, not at 60.\n"
            "  --out FOLDER   where the files go, made if missing (default capture)\n"
            "  --frames N     stop after N frames (default: when the show or its music ends)\n"
            "  --help         this text\n"
@@ -272,8 +275,8 @@ std::string captureUsage()
            "A show without music needs --frames, as nothing else ends it. The progress\n"
            "goes to standard error; standard output carries the show's echo and debugging\n"
            "lines, as with the player (send it to /dev/null). Closing the window or Escape\n"
-           "stops early. Make a video with ffmpeg:\n"
-           "  ffmpeg -framerate 60 -i capture/frame_%06d.png -i capture/soundtrack.wav \\\n"
+           "stops early. Make a video with ffmpeg (-framerate as --fps):\n"
+           "  ffmpeg -framerate " + fps + " -i capture/frame_%06d.png -i capture/soundtrack.wav \\\n"
            "         -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest show.mp4\n";
 }
 

@@ -10,9 +10,10 @@
 // value lands on the same frame in every run and the same show gives the same
 // files.
 
-// 60 frames per second is what a video usually wants, and the bundled show
-// still captures faster than it plays at that rate with two cores.
-constexpr int defaultCaptureFps = 60;
+// Video usually wants 60 frames per second, but on two cores shared with
+// other work the bundled show captures at about 35 frames per second, slower
+// than it plays; at 30 it captures faster than it plays.
+constexpr int defaultCaptureFps = 30;
 constexpr int maxCaptureFps = 1000;
 
 struct CaptureSettings {

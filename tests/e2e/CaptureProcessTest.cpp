@@ -139,7 +139,7 @@ protected:
         show = new TempDir;
         ASSERT_NO_FATAL_FAILURE(writeShow(*show));
         for (const char* folder : {"first", "second"}) {
-            const RunResult run = runCapture(show->path(), std::string("--out ") + folder);
+            const RunResult run = runCapture(show->path(), std::string("--fps 60 --out ") + folder);
             ASSERT_EQ(run.status, 0) << run.error;
         }
     }
@@ -244,7 +244,7 @@ struct CommandCase {
     const char* arguments;
     const char* environment;
     int status;
-    const char* message;  // a piece of standard error, or of standard output for status 0
+    const char* message;  // a piece of what it prints
 };
 
 std::ostream& operator<<(std::ostream& out, const CommandCase& c)
@@ -262,8 +262,8 @@ TEST_P(CaptureCommand, ExitsWithItsStatusAndSaysWhy)
     folder.write("blocked", "a file where the output folder would go");
     const RunResult run = runCapture(folder.path(), c.arguments, c.environment);
     EXPECT_EQ(run.status, c.status) << run.error;
-    const std::string& text = c.status == 0 ? run.output : run.error;
-    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_NE((run.output + run.error).find(c.message), std::string::npos)
+        << run.output << run.error;
     if (c.status != 0) {
         EXPECT_FALSE(fs::exists(folder.path() + "/capture/frame_000000.png"));
     }
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureCommand,
     ::testing::Values(
         CommandCase{"help", "--help", "", 0, "Usage: demo_capture"},
-        CommandCase{"frames_without_music", "--frames 2 --out silent", "", 0, ""},
+        CommandCase{"frames_without_music", "--frames 2", "", 0, "captured 2 frames"},
         CommandCase{"unknown", "--speed 3", "", 2, "unknown argument \"--speed\""},
         CommandCase{"no_value", "--fps", "", 2, "--fps needs a value"},
         CommandCase{"fps_zero", "--fps 0", "", 2, "--fps takes a whole number"},
