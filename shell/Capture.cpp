@@ -30,6 +30,8 @@ constexpr int pngCompressionLevel = 1;
 constexpr int pngWorkers = 1;
 // Enough to ride out a slow frame on either side, at 1.4 MB a frame.
 constexpr size_t framesQueued = 4;
+// Over 100 days at 60 frames per second: only a bound for the number.
+constexpr long long maxCaptureFrames = 1000000000;
 constexpr int stereo = 2;
 constexpr const char* soundtrackName = "soundtrack.wav";
 
@@ -59,8 +61,9 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
         }
         settings.fps = int(number);
     } else if (option == "--frames") {
-        if (!readNumber(value, 1, 1000000000, number)) {
-            error = "--frames takes a whole number of at least 1, not \"" + value + "\"";
+        if (!readNumber(value, 1, maxCaptureFrames, number)) {
+            error = "--frames takes a whole number from 1 to " + std::to_string(maxCaptureFrames) +
+                    ", not \"" + value + "\"";
             return false;
         }
         settings.frameLimit = number;
