@@ -11,7 +11,7 @@
 // files.
 
 // Video usually wants 60 frames per second, but on two cores shared with
-// other work the bundled show captures at about 35 frames per second, slower
+// other work the bundled show captures at 35 to 58 frames per second, slower
 // than it plays; at 30 it captures faster than it plays.
 constexpr int defaultCaptureFps = 30;
 constexpr int maxCaptureFps = 1000;
