@@ -456,3 +456,15 @@ int32_t SoundSong::currentTempo() const
 {
     return openmpt_module_get_current_tempo(module);
 }
+
+double SoundSong::lengthSeconds() const
+{
+    return openmpt_module_get_duration_seconds(module);
+}
+
+void SoundSong::renderWithoutDither()
+{
+    // An integer setting: the library takes the text form without complaint
+    // and ignores it.
+    openmpt_module_ctl_set_integer(module, "dither", 0);
+}

@@ -94,6 +94,11 @@ public:
     bool finished() const { return ended.load(); }
     // Frames of module audio rendered so far.
     uint64_t renderedFrames() const { return framesRendered.load(); }
+    // Playing time of the whole module in seconds, as the library reckons it.
+    double lengthSeconds() const;
+    // Renders from now on without the library's dither, whose noise is seeded
+    // at random: the same module then gives the same samples every run.
+    void renderWithoutDither();
     // Whether the audio comes from a copy without Zxx cells.
     bool playsWithoutSyncCommands() const { return audibleIsBlanked; }
     const SyncCommandTable& syncCommands() const { return *table; }

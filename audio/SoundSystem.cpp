@@ -43,9 +43,11 @@ bool SoundSystem::init(int mixRate, int maxChannels, unsigned flags)
     (void)flags;
     close();
     rate = mixRate > 0 ? mixRate : defaultMixRate;
-    deviceOpen = openAudioDevice();
-    if (!deviceOpen)
-        startSilentRenderer();
+    if (!callerRendered) {
+        deviceOpen = openAudioDevice();
+        if (!deviceOpen)
+            startSilentRenderer();
+    }
     isReady = true;
     return true;
 }
@@ -80,6 +82,8 @@ SoundSong* SoundSystem::loadSong(const std::string& path)
                                  " is no module the player can play: no music plays");
         return nullptr;
     }
+    if (callerRendered)
+        song->renderWithoutDither();
     songs.push_back(std::move(song));
     return songs.back().get();
 }
@@ -107,6 +111,14 @@ int SoundSystem::songBpm(SoundSong* song)
         return 0;
     std::lock_guard<std::mutex> guard(renderLock);
     return song->currentTempo();
+}
+
+double SoundSystem::songSeconds(SoundSong* song)
+{
+    if (!owns(song))
+        return 0.0;
+    std::lock_guard<std::mutex> guard(renderLock);
+    return song->lengthSeconds();
 }
 
 bool SoundSystem::stopSong(SoundSong* song)
@@ -143,6 +155,16 @@ void SoundSystem::fillBuffer(int16_t* out, size_t frames)
         playingSong->render(out, frames, rate);
     else
         std::fill(out, out + 2 * frames, int16_t(0));
+}
+
+size_t SoundSystem::renderInto(int16_t* out, size_t frames)
+{
+    std::lock_guard<std::mutex> guard(renderLock);
+    if (!callerRendered || !playingSong) {
+        std::fill(out, out + 2 * frames, int16_t(0));
+        return 0;
+    }
+    return playingSong->render(out, frames, rate);
 }
 
 void SoundSystem::sdlAudioCallback(void* user, uint8_t* stream, int length)

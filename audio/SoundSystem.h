@@ -17,6 +17,11 @@
 // sound card or server), a thread of our own keeps rendering in real time
 // without output, so the sync commands still arrive and the show goes on.
 //
+// A capture of a show renders the audio itself instead, frame by frame, in
+// step with the pictures: in caller-rendered mode init opens no device and
+// starts no thread, and renderInto pulls the audio, the sync callback firing
+// on the caller's thread.
+//
 // Every operation is made from one control thread (the main thread); the
 // audio thread only renders, under `renderLock`, which the operations take
 // before they touch the playing song.
@@ -51,6 +56,18 @@ public:
     // Stops playback and the output. Loaded songs stay loaded.
     void close();
 
+    // Caller-rendered mode for the inits and loads that follow: no device, no
+    // renderer thread, songs without dither. Off unless a capture asks for it.
+    void setCallerRendered(bool on) { callerRendered = on; }
+    bool isCallerRendered() const { return callerRendered; }
+    // Caller-rendered mode only: fills `frames` interleaved 16-bit stereo
+    // frames with the next audio of the playing song, calling its sync
+    // callback on this thread for each row that starts on the way. Silence
+    // without a song or past its end. Returns the song's frames (the rest
+    // being silence); 0, with silence, in the other modes, where the audio
+    // belongs to the device.
+    size_t renderInto(int16_t* out, size_t frames);
+
     // Loads a module (path as scripts spell it). None when the file is
     // missing, empty or no module.
     SoundSong* loadSong(const std::string& path);
@@ -59,6 +76,8 @@ public:
     bool setSyncCallback(SoundSong* song, SyncCallback callback);
     // The tempo `song` plays at now, in BPM; 0 for none.
     int songBpm(SoundSong* song);
+    // Playing time of the whole of `song` in seconds; 0 for none.
+    double songSeconds(SoundSong* song);
     // Stops `song` if it plays; once this returns the audio thread no longer
     // touches it.
     bool stopSong(SoundSong* song);
@@ -93,6 +112,7 @@ private:
     int rate = 44100;
     bool isReady = false;
     bool deviceOpen = false;
+    bool callerRendered = false;
 
     std::vector<std::unique_ptr<SoundSong>> songs;
 

@@ -11,16 +11,25 @@ double currentSeconds()
 
 void FrameClock::start()
 {
-    delta = 1.0;
-    previous = currentSeconds();
+    startAt(currentSeconds());
 }
 
 void FrameClock::tick()
 {
-    const double t = currentSeconds();
-    now = t;
-    delta = t - previous;
-    previous = t;
+    tickAt(currentSeconds());
+}
+
+void FrameClock::startAt(double seconds)
+{
+    delta = 1.0;
+    previous = seconds;
+}
+
+void FrameClock::tickAt(double seconds)
+{
+    now = seconds;
+    delta = seconds - previous;
+    previous = seconds;
 }
 
 FrameClock frameClock;

@@ -11,6 +11,10 @@ struct FrameClock {
     void start();
     // Reads the time once and makes it the new frame boundary.
     void tick();
+    // start() and tick() at a time the caller gives instead of SDL's, for a
+    // run whose time is counted in frames rather than measured.
+    void startAt(double seconds);
+    void tickAt(double seconds);
 };
 
 // Current SDL time in seconds (millisecond resolution).

@@ -114,17 +114,33 @@ void setFixedGlState()
 
 void loadShow()
 {
+    loadShowFiles();
+    frameClock.start();
+    frameClock.tick();
+    openShow();
+}
+
+void loadShowFiles()
+{
     screenOverlay.init();
     setFixedGlState();
     loadMaterials("data\\materials.ksc");
     demoSequence.loadGlobals("data\\globals.ksc");
-    frameClock.start();
-    frameClock.tick();
+}
+
+void openShow()
+{
     screenOverlay.sync(3);
     quitRequested = false;
 }
 
 void drawFrame()
+{
+    drawFrameContents();
+    frameClock.tick();
+}
+
+void drawFrameContents()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
@@ -134,7 +150,6 @@ void drawFrame()
     if (!demoSequence.frameStep(frameClock))
         quitRequested = true;
     screenOverlay.draw();
-    frameClock.tick();
 }
 
 void runFrame()

@@ -31,9 +31,17 @@ void setUpInput();
 int eventFilter(const SDL_Event* event);
 // Every start-up step after the display: overlay, materials, globals, clock.
 void loadShow();
+// loadShow's steps before the clock starts: overlay reset, fixed GL state,
+// materials and globals (which start the music).
+void loadShowFiles();
+// loadShow's steps once the clock has started: the opening fade, and no quit
+// requested.
+void openShow();
 // A frame without input and swap: clear, sync values, frame step, overlay,
 // clock tick.
 void drawFrame();
+// drawFrame without the clock tick, for a caller that keeps time itself.
+void drawFrameContents();
 // One pass of the frame loop: one event, drawFrame, flush and swap.
 void runFrame();
 // One black frame, music stopped, SDL shut down.

@@ -8,7 +8,7 @@ top=$(pwd)
 
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTOVA_TESTS=OFF -DKESTOVA_SANITIZE=OFF
-cmake --build build -j2 --target demo_windowed demo_fullscreen
+cmake --build build -j2 --target demo_windowed demo_fullscreen demo_capture
 
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   cd show

@@ -42,4 +42,21 @@ TEST_F(FrameClockTest, EachTickMeasuresFromThePreviousOne)
     EXPECT_DOUBLE_EQ(clock.now * 1000.0, std::round(clock.now * 1000.0));
 }
 
+// A clock driven by frame numbers: the times given, and nothing of SDL's.
+TEST(FrameClock, GivenTimesStepLikeMeasuredOnes)
+{
+    FrameClock clock;
+    clock.startAt(0.0);
+    EXPECT_EQ(clock.delta, 1.0);
+    clock.tickAt(0.0);
+    EXPECT_EQ(clock.now, 0.0);
+    EXPECT_EQ(clock.delta, 0.0);
+    clock.tickAt(1.0 / 60.0);
+    EXPECT_EQ(clock.now, 1.0 / 60.0);
+    EXPECT_EQ(clock.delta, 1.0 / 60.0);
+    EXPECT_EQ(clock.previous, clock.now);
+    clock.tickAt(2.0 / 60.0);
+    EXPECT_DOUBLE_EQ(clock.delta, 1.0 / 60.0);
+}
+
 }  // namespace

@@ -216,6 +216,60 @@ TEST(SoundSystem, FreesAndClosesSafelyWhilePlaying)
     EXPECT_TRUE(waitUntil([&] { return left->renderedFrames() > 0; }));
 }
 
+// A capture pulls the audio itself: no device and no thread render, every
+// Zxx is reported during the pull that reaches its row, and two runs give the
+// same samples (no random dither), which are the module's own audio.
+TEST(SoundSystem, CallerRenderedModePlaysOnlyWhatIsPulledAndTheSameEveryRun)
+{
+    TempDir folder;
+    const GeneratedModule module = generateModule("basic", folder.path());
+    const std::vector<int16_t> reference = referenceRender(fileBytes(module.path));
+    ASSERT_FALSE(reference.empty());
+    constexpr size_t pull = 735;  // one frame's share at 60 frames per second
+    std::vector<int16_t> runs[2];
+    for (std::vector<int16_t>& audio : runs) {
+        SoundSystem sound;
+        sound.setCallerRendered(true);
+        ASSERT_TRUE(sound.init(44100, 32, 0));
+        EXPECT_FALSE(sound.hasAudioDevice());
+        SoundSong* song = sound.loadSong(module.path);
+        ASSERT_TRUE(song);
+        ASSERT_TRUE(sound.playSong(song));
+        clearCollected();
+        ASSERT_TRUE(sound.setSyncCallback(song, &collectSync));
+        EXPECT_NEAR(sound.songSeconds(song), module.timeline.back().seconds, 0.1);
+        std::vector<int16_t> chunk(2 * pull);
+        size_t got = pull;
+        while (got == pull) {
+            got = sound.renderInto(chunk.data(), pull);
+            audio.insert(audio.end(), chunk.begin(), chunk.begin() + 2 * got);
+        }
+        EXPECT_EQ(song->renderedFrames(), audio.size() / 2);  // nobody else rendered
+        EXPECT_EQ(collectedValues(), module.values());
+        EXPECT_EQ(sound.renderInto(chunk.data(), pull), 0u);  // past the end: silence
+        EXPECT_EQ(chunk, std::vector<int16_t>(2 * pull, 0));
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
+    ASSERT_EQ(runs[0].size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_NEAR(runs[0][i], reference[i], 2) << "sample " << i;  // the reference dithers
+}
+
+// With a device the song belongs to the device: a pull takes nothing from it.
+TEST(SoundSystem, OutsideCallerRenderedModeAPullGivesSilence)
+{
+    TempDir folder;
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    const GeneratedModule module = generateModule("basic", folder.path());
+    SoundSystem sound;
+    ASSERT_TRUE(sound.init(44100, 32, 0));
+    SoundSong* song = sound.loadSong(module.path);
+    ASSERT_TRUE(sound.playSong(song));
+    std::vector<int16_t> chunk(2 * 64, 1);
+    EXPECT_EQ(sound.renderInto(chunk.data(), 64), 0u);
+    EXPECT_EQ(chunk, std::vector<int16_t>(2 * 64, 0));
+}
+
 struct PlayerCase {
     int driverNumber;
     const char* sdlDriver;

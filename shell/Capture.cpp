@@ -1,0 +1,315 @@
+#include "shell/Capture.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "audio/WavWriter.h"
+#include "base/FrameClock.h"
+#include "sequence/MusicPlayer.h"
+#include "shell/FrameWriter.h"
+#include "shell/Player.h"
+
+namespace {
+
+// Level 1 with the "up" filter: measured on frames of the bundled show, a
+// frame takes about 7 ms to write and 190 KB, against 39 ms and 150 KB with
+// libpng's defaults (level 6, a filter picked for every row). Writing would
+// otherwise cost more than drawing.
+constexpr int pngCompressionLevel = 1;
+// One worker writes while the main thread draws; GL's own rasteriser
+// threads take the other core.
+constexpr int pngWorkers = 1;
+// Enough to ride out a slow frame on either side, at 1.4 MB a frame.
+constexpr size_t framesQueued = 4;
+// Over 100 days at 60 frames per second: only a bound for the number.
+constexpr long long maxCaptureFrames = 1000000000;
+constexpr int stereo = 2;
+constexpr const char* soundtrackName = "soundtrack.wav";
+
+using WallClock = std::chrono::steady_clock;
+
+// --- the command line --------------------------------------------------------
+
+// A whole decimal number from `low` to `high`.
+bool readNumber(const std::string& text, long long low, long long high, long long& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 18)
+        return false;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return value >= low && value <= high;
+}
+
+bool readOption(const std::string& option, const std::string& value, CaptureSettings& settings,
+                std::string& error)
+{
+    long long number = 0;
+    if (option == "--fps") {
+        if (!readNumber(value, 1, maxCaptureFps, number)) {
+            error = "--fps takes a whole number from 1 to " + std::to_string(maxCaptureFps) +
+                    ", not \"" + value + "\"";
+            return false;
+        }
+        settings.fps = int(number);
+    } else if (option == "--frames") {
+        if (!readNumber(value, 1, maxCaptureFrames, number)) {
+            error = "--frames takes a whole number from 1 to " + std::to_string(maxCaptureFrames) +
+                    ", not \"" + value + "\"";
+            return false;
+        }
+        settings.frameLimit = number;
+    } else {
+        if (value.empty()) {
+            error = "--out takes a folder name";
+            return false;
+        }
+        settings.folder = value;
+    }
+    return true;
+}
+
+bool takesValue(const std::string& option)
+{
+    return option == "--fps" || option == "--frames" || option == "--out";
+}
+
+// --- the capture -------------------------------------------------------------
+
+bool makeFolder(const std::string& folder, std::string& error)
+{
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (!failure && std::filesystem::is_directory(folder, failure))
+        return true;
+    error = failure ? failure.message() : "it is not a folder";
+    return false;
+}
+
+bool songPlays()
+{
+    return musicPlayer.playing && musicPlayer.song;
+}
+
+// Audio frames that belong before video frame `frame`. Counting from the
+// start every time carries the fraction when the rate is no multiple of the
+// frame rate, so sound and pictures never drift apart.
+int64_t audioFramesBefore(int64_t frame, int rate, int fps)
+{
+    return frame * rate / fps;
+}
+
+// Frames until the module ends, or the limit if that comes first; -1 when
+// neither is known.
+int64_t expectedFrames(const CaptureSettings& settings)
+{
+    int64_t frames = -1;
+    if (songPlays())
+        frames = int64_t(std::ceil(musicPlayer.sound.songSeconds(musicPlayer.song) * settings.fps));
+    if (settings.frameLimit >= 0)
+        frames = frames < 0 ? settings.frameLimit : std::min(frames, settings.frameLimit);
+    return frames;
+}
+
+// The frame just drawn, from the back buffer, bottom row first.
+void readFramePixels(std::vector<uint8_t>& pixels)
+{
+    pixels.resize(FrameWriter::frameBytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, FrameWriter::width, FrameWriter::height, GL_RGB, GL_UNSIGNED_BYTE,
+                 pixels.data());
+}
+
+// Keys do not steer a capture; only closing the window or Escape stop it.
+bool stopRequested()
+{
+    bool stop = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE))
+            stop = true;
+    }
+    return stop;
+}
+
+double secondsSince(WallClock::time_point start)
+{
+    return std::chrono::duration<double>(WallClock::now() - start).count();
+}
+
+// The progress line on standard error, rewritten in place.
+class Progress {
+public:
+    Progress(int fps, int64_t expected) : rate(fps), total(expected) {}
+
+    void show(int64_t frames)
+    {
+        if (frames % std::max(1, rate / 4) != 0)
+            return;
+        char of[32] = "";
+        if (total > 0)
+            std::snprintf(of, sizeof of, " / %lld", static_cast<long long>(total));
+        std::fprintf(stderr, "\rframe %lld%s, %.1f s of show, %.1f frames per second   ",
+                     static_cast<long long>(frames), of, double(frames) / rate,
+                     frames / secondsSince(start));
+    }
+
+    void finish(int64_t frames, const std::string& folder)
+    {
+        const double seconds = secondsSince(start);
+        const double shown = double(frames) / rate;
+        std::fprintf(stderr,
+                     "\rcaptured %lld frames, %.2f s of show at %d frames per second, in %.1f s: "
+                     "%.1f frames per second, %.2f times real time\n"
+                     "frames: %s, sound: %s/%s\n",
+                     static_cast<long long>(frames), shown, rate, seconds, frames / seconds,
+                     shown / seconds, FrameWriter::framePath(folder, 0).c_str(), folder.c_str(),
+                     soundtrackName);
+    }
+
+private:
+    const int rate;
+    const int64_t total;
+    const WallClock::time_point start = WallClock::now();
+};
+
+// Draws, reads back and writes frames until the show or its module ends, the
+// limit is reached or the window is closed. Returns the exit status.
+int captureFrames(const CaptureSettings& settings)
+{
+    const std::string wavPath = settings.folder + "/" + soundtrackName;
+    WavWriter wav;
+    if (!wav.open(wavPath, musicPlayer.sound.mixRate(), stereo)) {
+        std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
+        return 1;
+    }
+    FrameWriter frames(settings.folder, pngWorkers, framesQueued, pngCompressionLevel);
+    const int rate = musicPlayer.sound.mixRate();
+    std::vector<int16_t> audio(stereo * (size_t(rate / settings.fps) + 1));
+    Progress progress(settings.fps, expectedFrames(settings));
+
+    int64_t frame = 0;
+    bool ended = false;
+    while (!ended) {
+        // The frame's share of the music first: its sync values are queued
+        // now and handled before this frame's step, as the player does with
+        // those that arrive while the previous frame is on screen.
+        const size_t audioFrames = size_t(audioFramesBefore(frame + 1, rate, settings.fps) -
+                                          audioFramesBefore(frame, rate, settings.fps));
+        const size_t songFrames = musicPlayer.sound.renderInto(audio.data(), audioFrames);
+        wav.append(audio.data(), audioFrames);
+
+        drawFrameContents();
+        std::vector<uint8_t> pixels = frames.takeBuffer();
+        readFramePixels(pixels);
+        frames.write(frame, std::move(pixels));
+        ++frame;
+        frameClock.tickAt(double(frame) / settings.fps);
+        progress.show(frame);
+
+        const bool songEnded = songPlays() && songFrames < audioFrames;
+        ended = quitRequested || songEnded || frame == settings.frameLimit || stopRequested() ||
+                !frames.firstFailure().empty();
+    }
+
+    const bool framesWritten = frames.finish();
+    const bool wavWritten = wav.finish();
+    progress.finish(frame, settings.folder);
+    if (!framesWritten)
+        std::fprintf(stderr, "demo_capture: cannot write %s\n", frames.firstFailure().c_str());
+    if (!wavWritten)
+        std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
+    return framesWritten && wavWritten ? 0 : 1;
+}
+
+}  // namespace
+
+bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& settings,
+                           std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            settings.help = true;
+        } else if (!takesValue(option)) {
+            error = "unknown argument \"" + option + "\"";
+            return false;
+        } else if (i + 1 == argc) {
+            error = option + " needs a value";
+            return false;
+        } else if (!readOption(option, argv[++i], settings, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string captureUsage()
+{
+    const std::string fps = std::to_string(defaultCaptureFps);
+    return "Usage: demo_capture [--fps N] [--out FOLDER] [--frames N] [--help]\n"
+           "\n"
+           "Plays the show in the working directory (like the player: data\\globals.ksc\n"
+           "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
+           "than in real time, and writes every frame as FOLDER/frame_000000.png,\n"
+           "frame_000001.png, ... (800 x 600 RGB) and the music as FOLDER/soundtrack.wav\n"
+           "(16-bit stereo PCM, 44.1 kHz). Time goes by frame numbers and the music is\n"
+           "rendered in step with the frames, so every sync value lands on the same frame\n"
+           "in every run and the same show gives the same files.\n"
+           "\n"
+           "  --fps N        frames per second of show time, 1 to " +
+           std::to_string(maxCaptureFps) + " (default " + fps + ")\n"
+           "                 On two cores the bundled show captures faster than it\n"
+           "                 plays at 30 frames per second, not at 60.\n"
+           "  --out FOLDER   where the files go, made if missing (default capture)\n"
+           "  --frames N     stop after N frames (default: when the show or its music ends)\n"
+           "  --help         this text\n"
+           "\n"
+           "A show without music needs --frames, as nothing else ends it. The progress\n"
+           "goes to standard error; standard output carries the show's echo and debugging\n"
+           "lines, as with the player (send it to /dev/null). Closing the window or Escape\n"
+           "stops early. Make a video with ffmpeg (-framerate as --fps):\n"
+           "  ffmpeg -framerate " + fps + " -i capture/frame_%06d.png -i capture/soundtrack.wav \\\n"
+           "         -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest show.mp4\n";
+}
+
+int runCapture(const CaptureSettings& settings)
+{
+    // The echo is how authors follow what their scripts load, as in the player.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string error;
+    if (!makeFolder(settings.folder, error)) {
+        std::fprintf(stderr, "demo_capture: cannot make the folder %s: %s\n",
+                     settings.folder.c_str(), error.c_str());
+        return 1;
+    }
+    if (!openDisplay(windowedVideoFlags))
+        return 1;
+    setUpGl();
+    // The capture renders the music itself, a frame's share at a time.
+    musicPlayer.sound.setCallerRendered(true);
+    loadShowFiles();
+    frameClock.startAt(0.0);
+    frameClock.tickAt(0.0);
+    openShow();
+
+    int status = 1;
+    if (!songPlays() && settings.frameLimit < 0)
+        std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
+                             "give --frames N\n");
+    else
+        status = captureFrames(settings);
+    shutDown();
+    releaseShow();
+    return status;
+}

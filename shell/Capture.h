@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The offline capture: plays the show in the working directory at a fixed
+// frame rate, with time counted in frames instead of measured, and writes
+// every frame as a numbered PNG file and the soundtrack as a WAV file. The
+// music is rendered frame by frame in step with the pictures, so every sync
+// value lands on the same frame in every run and the same show gives the same
+// files.
+
+// Video usually wants 60 frames per second, but on two cores shared with
+// other work the bundled show captures at 35 to 58 frames per second, slower
+// than it plays; at 30 it captures faster than it plays.
+constexpr int defaultCaptureFps = 30;
+constexpr int maxCaptureFps = 1000;
+
+struct CaptureSettings {
+    int fps = defaultCaptureFps;
+    std::string folder = "capture";
+    int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
+    bool help = false;
+};
+
+// Reads the command line into `settings`; false, with what is wrong in
+// `error`, for an unknown option, a missing value or a value out of range.
+bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& settings,
+                           std::string& error);
+
+// The --help text.
+std::string captureUsage();
+
+// The whole capture program after the command line: returns the exit status.
+int runCapture(const CaptureSettings& settings);

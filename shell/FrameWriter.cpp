@@ -1,0 +1,88 @@
+#include "shell/FrameWriter.h"
+
+#include <cstdio>
+
+#include "assets/PngWriter.h"
+
+FrameWriter::FrameWriter(std::string outputFolder, int workers, size_t queueLimit,
+                         int compressionLevel)
+    : folder(std::move(outputFolder)), limit(queueLimit), level(compressionLevel)
+{
+    for (int i = 0; i < workers; ++i)
+        workerThreads.emplace_back(&FrameWriter::runWorker, this);
+}
+
+FrameWriter::~FrameWriter()
+{
+    finish();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workerThreads)
+        worker.join();
+}
+
+std::string FrameWriter::framePath(const std::string& folder, int64_t frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
+    return folder + "/" + name;
+}
+
+std::vector<uint8_t> FrameWriter::takeBuffer()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (spareBuffers.empty())
+        return std::vector<uint8_t>(frameBytes);
+    std::vector<uint8_t> buffer = std::move(spareBuffers.back());
+    spareBuffers.pop_back();
+    return buffer;
+}
+
+void FrameWriter::write(int64_t frame, std::vector<uint8_t> pixels)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return jobs.size() < limit; });
+    jobs.push_back({frame, std::move(pixels)});
+    changed.notify_all();
+}
+
+bool FrameWriter::finish()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return jobs.empty() && busyWorkers == 0; });
+    return failedPath.empty();
+}
+
+std::string FrameWriter::firstFailure()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return failedPath;
+}
+
+void FrameWriter::runWorker()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [this] { return stopping || !jobs.empty(); });
+        if (jobs.empty())
+            return;  // stopping, with nothing left to write
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        ++busyWorkers;
+        changed.notify_all();  // room in the queue
+        guard.unlock();
+
+        const std::string path = framePath(folder, job.frame);
+        const bool written = writeRgbPng(path, {job.pixels.data(), width, height}, level);
+
+        guard.lock();
+        --busyWorkers;
+        if (!written && failedPath.empty())
+            failedPath = path;
+        spareBuffers.push_back(std::move(job.pixels));
+        changed.notify_all();
+    }
+}

@@ -1,0 +1,20 @@
+// Program entry of demo_capture, the offline capture of a show.
+#include <cstdio>
+#include <string>
+
+#include "shell/Capture.h"
+
+int main(int argc, char* argv[])
+{
+    CaptureSettings settings;
+    std::string error;
+    if (!parseCaptureArguments(argc, argv, settings, error)) {
+        std::fprintf(stderr, "demo_capture: %s\n(demo_capture --help tells more)\n", error.c_str());
+        return 2;
+    }
+    if (settings.help) {
+        std::fputs(captureUsage().c_str(), stdout);
+        return 0;
+    }
+    return runCapture(settings);
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct RunResult {
+    int status = -1;  // exit status; -1 when it did not exit by itself
+    std::string output;
+    std::string error;
+};
+
+// Runs the built demo_capture in `folder` with `arguments` on the display of
+// the test run; `environment` goes before the command.
+RunResult runCapture(const std::string& folder, const std::string& arguments,
+                     const std::string& environment = "")
+{
+    // The limit only keeps a broken build from hanging the suite.
+    const std::string command = "cd '" + folder + "' && " + environment +
+                                " timeout 300 " DEMO_CAPTURE_PATH " " + arguments +
+                                " > stdout.txt 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    RunResult result;
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 124)
+        result.status = WEXITSTATUS(status);
+    result.output = readFile(folder + "/stdout.txt");
+    result.error = readFile(folder + "/stderr.txt");
+    return result;
+}
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+bool operator==(const Rgb& a, const Rgb& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// One pixel of a PNG file, decoded by libpng; -1s when it cannot be read.
+Rgb pngPixel(const std::string& path, int x, int y)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Rgb pixel;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return pixel;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) ||
+        x >= int(image.width) || y >= int(image.height))
+        return pixel;
+    const png_byte* at = &pixels[(size_t(y) * image.width + x) * 3];
+    return {at[0], at[1], at[2]};
+}
+
+uint32_t le32(const std::string& bytes, size_t at)
+{
+    return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+uint16_t le16(const std::string& bytes, size_t at)
+{
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+std::vector<std::string> fileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string frameName(int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+    return name;
+}
+
+constexpr int sampleRate = 44100;
+const Rgb red{255, 0, 0};
+const Rgb clearColour{178, 0, 128};  // the frame clear colour (0.7, 0, 0.5)
+
+// A show of one scene whose red backdrop sync list 23 hides, to the "delay"
+// module of tools/make_xm.py: its Z23 plays at 1.14 s, after a row that a
+// pattern delay holds for five rows' time. The module ends at 1.2 s.
+void writeShow(const TempDir& show)
+{
+    const std::string tool =
+        "python3 " SHOW_DIR "/../tools/make_xm.py delay " + show.path() + "/data/delay.xm";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    show.write("data/globals.ksc", "new scene data\\one.ksc one\n"
+                                   "music on\nmusic file data\\delay.xm\nscenes one\n");
+    show.write("data/materials.ksc",
+               "red,data\\none.bmp,GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR,1,0,0,1;");
+    show.write("data/one.ksc", "on load\nnew background back\nload red\nend new\n"
+                               "on sync 23\nselect back\nvisable f\n");
+}
+
+// Two captures of that show, made once for the tests that look at them.
+class CaptureTest : public ::testing::Test {
+protected:
+    static constexpr double hideSeconds = 1.14;
+
+    static void SetUpTestSuite()
+    {
+        show = new TempDir;
+        ASSERT_NO_FATAL_FAILURE(writeShow(*show));
+        for (const char* folder : {"first", "second"}) {
+            const RunResult run = runCapture(show->path(), std::string("--fps 60 --out ") + folder);
+            ASSERT_EQ(run.status, 0) << run.error;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete show;
+        show = nullptr;
+    }
+    static std::string captured(const std::string& folder, const std::string& name)
+    {
+        return show->path() + "/" + folder + "/" + name;
+    }
+
+    static TempDir* show;
+};
+
+TempDir* CaptureTest::show = nullptr;
+
+TEST_F(CaptureTest, TheSameShowGivesTheSameFilesTwice)
+{
+    const std::vector<std::string> names = fileNames(show->path() + "/first");
+    ASSERT_EQ(names, fileNames(show->path() + "/second"));
+    // Every frame to the module's end at 1.2 s, and the sound.
+    ASSERT_GE(names.size(), 72u + 1);
+    EXPECT_EQ(names.front(), frameName(0));
+    EXPECT_EQ(names.back(), "soundtrack.wav");
+    for (const std::string& name : names)
+        EXPECT_TRUE(readFile(captured("first", name)) == readFile(captured("second", name))) << name;
+}
+
+TEST_F(CaptureTest, ASyncValueLandsOnTheFrameItsModuleTimePredicts)
+{
+    // At 60 frames per second 1.14 s lies inside frame 68: that frame's
+    // share of the music brings the value, which acts before it is drawn.
+    const int frame = int(hideSeconds * 60);
+    ASSERT_EQ(frame, 68);
+    for (int before : {frame - 2, frame - 1})
+        EXPECT_EQ(pngPixel(captured("first", frameName(before)), 400, 300), red) << before;
+    for (int after : {frame, frame + 1})
+        EXPECT_EQ(pngPixel(captured("first", frameName(after)), 400, 300), clearColour) << after;
+    // The corners too: the frame is read back whole and the right way up.
+    EXPECT_EQ(pngPixel(captured("first", frameName(frame - 1)), 0, 0), red);
+    EXPECT_EQ(pngPixel(captured("first", frameName(frame - 1)), 799, 599), red);
+}
+
+struct WavCase {
+    int fps;
+    int frames;  // 0: to the end of the module
+};
+
+std::ostream& operator<<(std::ostream& out, const WavCase& c)
+{
+    return out << c.fps << " fps, " << c.frames << " frames";
+}
+
+class CaptureWav : public ::testing::TestWithParam<WavCase> {};
+
+// 16-bit stereo PCM at 44.1 kHz, exactly the frames' share of the music:
+// frame n ends at sample n * 44100 / fps, rounded down, also when that
+// leaves a fraction (48 fps: 918.75 samples a frame).
+TEST_P(CaptureWav, HoldsTheCapturedFramesShareOfTheMusic)
+{
+    const WavCase wanted = GetParam();
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    std::string arguments = "--fps " + std::to_string(wanted.fps);
+    if (wanted.frames)
+        arguments += " --frames " + std::to_string(wanted.frames);
+    const RunResult run = runCapture(show.path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.error;
+
+    const uint64_t frames = fileNames(show.path() + "/capture").size() - 1;
+    if (wanted.frames) {
+        EXPECT_EQ(frames, uint64_t(wanted.frames));
+    }
+    const std::string wav = readFile(show.path() + "/capture/soundtrack.wav");
+    ASSERT_GE(wav.size(), 44u);
+    const uint32_t dataBytes = uint32_t(frames * sampleRate / wanted.fps * 4);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), 36 + dataBytes);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32(wav, 16), 16u);
+    EXPECT_EQ(le16(wav, 20), 1);  // PCM
+    EXPECT_EQ(le16(wav, 22), 2);
+    EXPECT_EQ(le32(wav, 24), uint32_t(sampleRate));
+    EXPECT_EQ(le32(wav, 28), uint32_t(sampleRate * 4));
+    EXPECT_EQ(le16(wav, 32), 4);
+    EXPECT_EQ(le16(wav, 34), 16);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(le32(wav, 40), dataBytes);
+    EXPECT_EQ(wav.size(), 44 + size_t(dataBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CaptureWav,
+                         ::testing::Values(WavCase{60, 0}, WavCase{48, 10}, WavCase{7, 3}),
+                         [](const ::testing::TestParamInfo<WavCase>& tested) {
+                             return std::to_string(tested.param.fps) + "fps";
+                         });
+
+struct CommandCase {
+    const char* title;
+    const char* arguments;
+    const char* environment;
+    int status;
+    const char* message;  // a piece of what it prints
+};
+
+std::ostream& operator<<(std::ostream& out, const CommandCase& c)
+{
+    return out << c.title;
+}
+
+class CaptureCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CaptureCommand, ExitsWithItsStatusAndSaysWhy)
+{
+    const CommandCase c = GetParam();
+    TempDir folder;
+    folder.write("data/globals.ksc", "scenes\n");  // no music: --frames is needed
+    folder.write("blocked", "a file where the output folder would go");
+    const RunResult run = runCapture(folder.path(), c.arguments, c.environment);
+    EXPECT_EQ(run.status, c.status) << run.error;
+    EXPECT_NE((run.output + run.error).find(c.message), std::string::npos)
+        << run.output << run.error;
+    if (c.status != 0) {
+        EXPECT_FALSE(fs::exists(folder.path() + "/capture/frame_000000.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureCommand,
+    ::testing::Values(
+        CommandCase{"help", "--help", "", 0, "Usage: demo_capture"},
+        CommandCase{"frames_without_music", "--frames 2", "", 0, "captured 2 frames"},
+        CommandCase{"unknown", "--speed 3", "", 2, "unknown argument \"--speed\""},
+        CommandCase{"no_value", "--fps", "", 2, "--fps needs a value"},
+        CommandCase{"fps_zero", "--fps 0", "", 2, "--fps takes a whole number"},
+        CommandCase{"fps_text", "--fps fast", "", 2, "--fps takes a whole number"},
+        CommandCase{"frames_negative", "--frames -5", "", 2, "--frames takes a whole number"},
+        CommandCase{"folder_blocked", "--out blocked/inside", "", 1, "cannot make the folder"},
+        CommandCase{"no_music_no_end", "", "", 1, "give --frames"},
+        CommandCase{"no_display", "--frames 2", "DISPLAY=:97531", 1, "Couldn't set GL mode: "}),
+    [](const ::testing::TestParamInfo<CommandCase>& tested) {
+        return std::string(tested.param.title);
+    });
+
+}  // namespace
