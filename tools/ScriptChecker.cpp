@@ -25,6 +25,7 @@
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "shell/Player.h"
+#include "ToolArguments.h"
 
 namespace {
 
@@ -270,11 +271,9 @@ std::vector<ReaderNote> readShow(const std::string& globalsPath)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            printUsage(stdout);
-            return 0;
-        }
+    if (asksForHelp(args)) {
+        printUsage(stdout);
+        return 0;
     }
     const bool optionGiven = !args.empty() && args[0].size() > 1 && args[0][0] == '-';
     if (args.size() > 1 || optionGiven) {

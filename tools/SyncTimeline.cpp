@@ -15,6 +15,7 @@
 #include "base/FilePath.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/ScreenOverlay.h"
+#include "ToolArguments.h"
 
 namespace {
 
@@ -71,11 +72,9 @@ void printUsage(FILE* out)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            printUsage(stdout);
-            return 0;
-        }
+    if (asksForHelp(args)) {
+        printUsage(stdout);
+        return 0;
     }
     if (args.empty() || args.size() > 2) {
         printUsage(stderr);

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,36 +16,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct RunResult {
-    int status = -1;  // exit status; -1 when it did not exit by itself
-    std::string output;
-    std::string error;
-};
-
 // Runs the built demo_capture in `folder` with `arguments` on the display of
 // the test run; `environment` goes before the command.
-RunResult runCapture(const std::string& folder, const std::string& arguments,
-                     const std::string& environment = "")
+CommandRun runCapture(const std::string& folder, const std::string& arguments,
+                      const std::string& environment = "")
 {
     // The limit only keeps a broken build from hanging the suite.
     const std::string command = "cd '" + folder + "' && " + environment +
-                                " timeout 300 " DEMO_CAPTURE_PATH " " + arguments +
-                                " > stdout.txt 2> stderr.txt";
-    const int status = std::system(command.c_str());
-    RunResult result;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 124)
-        result.status = WEXITSTATUS(status);
-    result.output = readFile(folder + "/stdout.txt");
-    result.error = readFile(folder + "/stderr.txt");
-    return result;
+                                " timeout 300 " DEMO_CAPTURE_PATH " " + arguments;
+    CommandRun run = runCommand(command, folder);
+    if (run.status == 124)
+        run.status = -1;  // timed out
+    return run;
 }
 
 struct Rgb {
@@ -139,8 +118,8 @@ protected:
         show = new TempDir;
         ASSERT_NO_FATAL_FAILURE(writeShow(*show));
         for (const char* folder : {"first", "second"}) {
-            const RunResult run = runCapture(show->path(), std::string("--fps 60 --out ") + folder);
-            ASSERT_EQ(run.status, 0) << run.error;
+            const CommandRun run = runCapture(show->path(), std::string("--fps 60 --out ") + folder);
+            ASSERT_EQ(run.status, 0) << run.err;
         }
     }
     static void TearDownTestSuite()
@@ -167,7 +146,7 @@ TEST_F(CaptureTest, TheSameShowGivesTheSameFilesTwice)
     EXPECT_EQ(names.front(), frameName(0));
     EXPECT_EQ(names.back(), "soundtrack.wav");
     for (const std::string& name : names)
-        EXPECT_TRUE(readFile(captured("first", name)) == readFile(captured("second", name))) << name;
+        EXPECT_TRUE(fileText(captured("first", name)) == fileText(captured("second", name))) << name;
 }
 
 TEST_F(CaptureTest, ASyncValueLandsOnTheFrameItsModuleTimePredicts)
@@ -208,14 +187,14 @@ TEST_P(CaptureWav, HoldsTheCapturedFramesShareOfTheMusic)
     std::string arguments = "--fps " + std::to_string(wanted.fps);
     if (wanted.frames)
         arguments += " --frames " + std::to_string(wanted.frames);
-    const RunResult run = runCapture(show.path(), arguments);
-    ASSERT_EQ(run.status, 0) << run.error;
+    const CommandRun run = runCapture(show.path(), arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
 
     const uint64_t frames = fileNames(show.path() + "/capture").size() - 1;
     if (wanted.frames) {
         EXPECT_EQ(frames, uint64_t(wanted.frames));
     }
-    const std::string wav = readFile(show.path() + "/capture/soundtrack.wav");
+    const std::string wav = fileText(show.path() + "/capture/soundtrack.wav");
     ASSERT_GE(wav.size(), 44u);
     const uint32_t dataBytes = uint32_t(frames * sampleRate / wanted.fps * 4);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
@@ -260,10 +239,10 @@ TEST_P(CaptureCommand, ExitsWithItsStatusAndSaysWhy)
     TempDir folder;
     folder.write("data/globals.ksc", "scenes\n");  // no music: --frames is needed
     folder.write("blocked", "a file where the output folder would go");
-    const RunResult run = runCapture(folder.path(), c.arguments, c.environment);
-    EXPECT_EQ(run.status, c.status) << run.error;
-    EXPECT_NE((run.output + run.error).find(c.message), std::string::npos)
-        << run.output << run.error;
+    const CommandRun run = runCapture(folder.path(), c.arguments, c.environment);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos)
+        << run.out << run.err;
     if (c.status != 0) {
         EXPECT_FALSE(fs::exists(folder.path() + "/capture/frame_000000.png"));
     }

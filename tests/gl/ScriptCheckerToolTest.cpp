@@ -4,11 +4,9 @@
 // tool opens the player's window, so these run with the GL tests.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <regex>
@@ -22,33 +20,11 @@
 
 namespace {
 
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct CheckerRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the checker in `folder` (the show's working directory) with `args`,
 // already quoted for the shell; its output goes to `scratch`.
-CheckerRun runChecker(const std::string& folder, const std::string& args,
-                      const TempDir& scratch)
+CommandRun runChecker(const std::string& folder, const std::string& args, const TempDir& scratch)
 {
-    const std::string out = scratch.path() + "/checker.out";
-    const std::string err = scratch.path() + "/checker.err";
-    const std::string command = "cd '" + folder + "' && '" SCRIPT_CHECKER_PATH "' " + args +
-                                " >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    CheckerRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = contents(out);
-    run.err = contents(err);
-    return run;
+    return runCommand("cd '" + folder + "' && '" SCRIPT_CHECKER_PATH "' " + args, scratch.path());
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -226,7 +202,7 @@ TEST_F(ScriptCheckerTool, ListsEachProblemAtItsLine)
         {"globals_line_cut", globals, 11, "line longer than 1022 characters"},
     };
 
-    const CheckerRun run = runChecker(show.path(), "", scratch);
+    const CommandRun run = runChecker(show.path(), "", scratch);
     EXPECT_EQ(run.status, 1) << run.err;
     const std::vector<std::string> report = lines(run.out);
     ASSERT_EQ(report.size(), findings.size() + 1) << run.out;
@@ -263,7 +239,7 @@ TEST_F(ScriptCheckerTool, FindsNothingInACleanShow)
                           "on sync 0\n"
                           "select box\n"
                           "rotating f\n"}}}));
-    const CheckerRun run = runChecker(show.path(), "", scratch);
+    const CommandRun run = runChecker(show.path(), "", scratch);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "0 problems\n");
 }
@@ -272,14 +248,14 @@ TEST_F(ScriptCheckerTool, ReadsTheGlobalsFileItIsGiven)
 {
     ASSERT_NO_FATAL_FAILURE(writeShow(show, {cleanMaterials, "", {}}));
     show.write("other.ksc", "sceens\n");
-    const CheckerRun run = runChecker(show.path(), "other.ksc", scratch);
+    const CommandRun run = runChecker(show.path(), "other.ksc", scratch);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("other.ksc:1: unknown keyword \"sceens\""), std::string::npos) << run.out;
 }
 
 TEST_F(ScriptCheckerTool, RunsOnTheBundledShow)
 {
-    const CheckerRun run = runChecker(SHOW_DIR, "", scratch);
+    const CommandRun run = runChecker(SHOW_DIR, "", scratch);
     EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
     const std::vector<std::string> report = lines(run.out);
     ASSERT_FALSE(report.empty()) << run.err;
@@ -309,7 +285,7 @@ protected:
 
 TEST_P(ScriptCheckerUsage, ExitsWithItsStatus)
 {
-    const CheckerRun run = runChecker(show.path(), GetParam().args, scratch);
+    const CommandRun run = runChecker(show.path(), GetParam().args, scratch);
     EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(GetParam().message), std::string::npos)
         << run.out << run.err;

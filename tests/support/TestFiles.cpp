@@ -1,12 +1,14 @@
 #include "support/TestFiles.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -95,4 +97,22 @@ QuietStdout::~QuietStdout()
     std::fflush(stdout);
     dup2(savedFd, STDOUT_FILENO);
     close(savedFd);
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+CommandRun runCommand(const std::string& command, const std::string& scratch)
+{
+    const std::string out = scratch + "/command.out";
+    const std::string err = scratch + "/command.err";
+    const int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+    CommandRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = fileText(out);
+    run.err = fileText(err);
+    return run;
 }

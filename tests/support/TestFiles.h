@@ -70,3 +70,17 @@ class StderrCapture : public OutputCapture {
 public:
     StderrCapture();
 };
+
+// The whole of a file as a string of bytes; "" when it cannot be read.
+std::string fileText(const std::string& path);
+
+// How a command run through the shell ended, and what it wrote.
+struct CommandRun {
+    int status = -1;  // exit status; -1 when it did not exit by itself
+    std::string out;
+    std::string err;
+};
+
+// Runs the shell command line `command` (its words already quoted), with its
+// standard output and error caught in files of the folder `scratch`.
+CommandRun runCommand(const std::string& command, const std::string& scratch);

@@ -3,14 +3,12 @@
 // where the player does.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <ostream>
@@ -23,35 +21,16 @@
 
 namespace {
 
-std::string contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct ProcessResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs a program with the words of `args` (each quoted for the shell).
-ProcessResult run(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
+CommandRun run(const TempDir& dir, const std::string& program, const std::vector<std::string>& args)
 {
     std::string command = "'" + program + "'";
     for (const std::string& arg : args)
         command += " '" + arg + "'";
-    const std::string out = dir.path() + "/run.out";
-    const std::string err = dir.path() + "/run.err";
-    const int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
-    ProcessResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = contents(out);
-    result.err = contents(err);
-    return result;
+    return runCommand(command, dir.path());
 }
 
-ProcessResult curveTool(const TempDir& dir, const std::vector<std::string>& args)
+CommandRun curveTool(const TempDir& dir, const std::vector<std::string>& args)
 {
     return run(dir, CURVE_TOOL_PATH, args);
 }
@@ -59,13 +38,13 @@ ProcessResult curveTool(const TempDir& dir, const std::vector<std::string>& args
 // to-text, then from-text of what it printed; returns the bytes written.
 std::string roundTrip(const TempDir& dir, const std::string& curveFile)
 {
-    const ProcessResult text = curveTool(dir, {"to-text", curveFile});
+    const CommandRun text = curveTool(dir, {"to-text", curveFile});
     EXPECT_EQ(text.status, 0) << text.err;
     const std::string textFile = dir.write("round.txt", text.out);
     const std::string written = dir.path() + "/round.crv";
-    const ProcessResult back = curveTool(dir, {"from-text", textFile, written});
+    const CommandRun back = curveTool(dir, {"from-text", textFile, written});
     EXPECT_EQ(back.status, 0) << back.err;
-    return contents(written);
+    return fileText(written);
 }
 
 const std::string bundled = SHOW_DIR "/data/curves/";
@@ -74,7 +53,7 @@ TEST(CurveTool, BundledCurvesSurviveTheTextForm)
 {
     for (const char* name : {"flyby.crv", "orbit.crv"}) {
         TempDir dir;
-        const std::string original = contents(bundled + name);
+        const std::string original = fileText(bundled + name);
         ASSERT_EQ(original.size(), size_t(CurvePath::fileBytes)) << name;
         EXPECT_EQ(roundTrip(dir, bundled + name), original) << name;
     }
@@ -94,7 +73,7 @@ TEST(CurveTool, ExtremeFloatsSurviveTheTextForm)
     EXPECT_EQ(path->keys[0].point.z, std::numeric_limits<float>::max());
     EXPECT_TRUE(std::signbit(path->keys[0].inHandle.x));
     EXPECT_EQ(path->keys[1].outHandle.z, -std::numeric_limits<float>::max());
-    EXPECT_EQ(roundTrip(dir, file), contents(file));
+    EXPECT_EQ(roundTrip(dir, file), fileText(file));
 }
 
 // The generator's text form is the tool's: made into a curve file it gives
@@ -119,12 +98,12 @@ TEST(CurveTool, MakeCurveTextGivesTheBundledCurves)
         ASSERT_EQ(run(dir, "python3", binaryArgs).status, 0) << c.file;
         ASSERT_EQ(run(dir, "python3", textArgs).status, 0) << c.file;
 
-        const ProcessResult back = curveTool(dir, {"from-text", dir.path() + "/made.txt", dir.path() + "/back.crv"});
+        const CommandRun back = curveTool(dir, {"from-text", dir.path() + "/made.txt", dir.path() + "/back.crv"});
         EXPECT_EQ(back.status, 0) << back.err;
-        EXPECT_EQ(contents(dir.path() + "/back.crv"), contents(dir.path() + "/made.crv")) << c.file;
-        EXPECT_EQ(contents(dir.path() + "/made.crv"), contents(bundled + c.file)) << c.file;
+        EXPECT_EQ(fileText(dir.path() + "/back.crv"), fileText(dir.path() + "/made.crv")) << c.file;
+        EXPECT_EQ(fileText(dir.path() + "/made.crv"), fileText(bundled + c.file)) << c.file;
         // Both writers print the same text for the same path.
-        EXPECT_EQ(curveTool(dir, {"to-text", bundled + c.file}).out, contents(dir.path() + "/made.txt"))
+        EXPECT_EQ(curveTool(dir, {"to-text", bundled + c.file}).out, fileText(dir.path() + "/made.txt"))
             << c.file;
     }
 }
@@ -136,7 +115,7 @@ TEST(CurveTool, TextMayHoldCommentsBlankLinesTabsAndDosLineEnds)
         "# a path\r\n\r\n  1 # one segment\r\n"
         "1 2 3\t0 0 0 0.5 0 0\r\n"
         "\r\n# the end point\r\n-4 5e-1 -0 0 0 0 0 0 0\r\n# done";
-    const ProcessResult made = curveTool(dir, {"from-text", dir.write("p.txt", text), dir.path() + "/p.crv"});
+    const CommandRun made = curveTool(dir, {"from-text", dir.write("p.txt", text), dir.path() + "/p.crv"});
     ASSERT_EQ(made.status, 0) << made.err;
     const CurvePath* path = loadCurveFile(dir.path() + "/p.crv");
     EXPECT_EQ(path->segmentCount, 1);
@@ -165,7 +144,7 @@ TEST_P(CurveToolBadText, IsRefusedWithFileAndLine)
     TempDir dir;
     const std::string textFile = dir.write("bad.txt", GetParam().text);
     const std::string out = dir.path() + "/out.crv";
-    const ProcessResult result = curveTool(dir, {"from-text", textFile, out});
+    const CommandRun result = curveTool(dir, {"from-text", textFile, out});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, textFile + ":" + GetParam().message + "\n");
     EXPECT_FALSE(std::filesystem::exists(out)) << "bad text must not leave a curve file";
@@ -200,7 +179,7 @@ TEST(CurveTool, AtGivesThePlayersPoints)
     const std::vector<std::string> times = {"0", "0.3", "0.5", "1", "1.25", "2", "-0.25", "-3.7"};
     std::vector<std::string> args = {"at", file};
     args.insert(args.end(), times.begin(), times.end());
-    const ProcessResult result = curveTool(dir, args);
+    const CommandRun result = curveTool(dir, args);
     ASSERT_EQ(result.status, 0) << result.err;
 
     const CurvePath* path = loadCurveFile(file);
@@ -223,7 +202,7 @@ TEST(CurveTool, AtGivesThePlayersPoints)
 // zero, a segment count held to 0..63. Converting back gives those bytes.
 TEST(CurveTool, ShortAndDamagedFilesShowWhatThePlayerReads)
 {
-    const std::string flyby = contents(bundled + "flyby.crv");
+    const std::string flyby = fileText(bundled + "flyby.crv");
     auto padded = [](std::string bytes) {
         bytes.resize(CurvePath::fileBytes, '\0');
         return bytes;
@@ -279,7 +258,7 @@ TEST(CurveTool, CommandLineAndFileFailures)
          dir.path() + "/no-such-folder/o.crv: cannot be written"},
     };
     for (const Case& c : cases) {
-        const ProcessResult result = curveTool(dir, c.args);
+        const CommandRun result = curveTool(dir, c.args);
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(result.status, c.status) << label;
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err) << label;
