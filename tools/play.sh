@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the player and plays the bundled show.
+# Installs what is missing, builds the player, the offline capture and the
+# authoring tools, and plays the bundled show.
 # With an X display the show opens in a window; without one it plays under a
 # virtual display (Xvfb) and saves screenshots to screenshots/ as it runs.
 set -euo pipefail
@@ -8,7 +9,8 @@ top=$(pwd)
 
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTOVA_TESTS=OFF -DKESTOVA_SANITIZE=OFF
-cmake --build build -j2 --target demo_windowed demo_fullscreen demo_capture
+cmake --build build -j2 --target demo_windowed demo_fullscreen demo_capture \
+  script_checker sync_timeline curve_tool
 
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   cd show
