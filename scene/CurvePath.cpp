@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/FilePath.h"
@@ -11,10 +13,13 @@
 namespace {
 
 // Paths are referred to by objects long after the action that loaded them is
-// gone, so they are kept here for the whole run.
-std::vector<std::unique_ptr<CurvePath>>& curveStore()
+// gone, so they are kept here for the whole run, one for each distinct file
+// image (the 2564 bytes read). Nothing changes a path once read, so lines that
+// read the same bytes share it: a script repeating a "curve" line, or reloaded
+// again and again, holds one path per distinct file rather than one per line.
+std::unordered_map<std::string, std::unique_ptr<CurvePath>>& curveStore()
 {
-    static std::vector<std::unique_ptr<CurvePath>> store;
+    static std::unordered_map<std::string, std::unique_ptr<CurvePath>> store;
     return store;
 }
 
@@ -93,28 +98,47 @@ void noteShortCurve(const std::string& path, bool opened, size_t size)
                              ": the keys it does not reach are zero");
 }
 
-}  // namespace
-
-CurvePath* loadCurveFile(const std::string& path)
+// A curve file's image: its first 2564 bytes, zero past the end of a short or
+// missing file, exactly as if the image had been zeroed and the file read
+// over it.
+std::string curveImage(const std::string& path)
 {
-    auto curve = std::make_unique<CurvePath>();
-    // Bytes past the end of a short file stay zero, exactly as if the image
-    // had been zeroed and the file read over it.
-    uint8_t image[CurvePath::fileBytes] = {};
     std::vector<uint8_t> bytes;
     const bool opened = readFileBytes(path, bytes, CurvePath::fileBytes);
     if (readerNotes)
         noteShortCurve(path, opened, bytes.size());
+    std::string image(CurvePath::fileBytes, '\0');
     if (!bytes.empty())
-        std::memcpy(image, bytes.data(), bytes.size());
+        std::memcpy(image.data(), bytes.data(), bytes.size());
+    return image;
+}
 
-    curve->segmentCount = int32At(image, 0);
+CurvePath pathFromImage(const std::string& text)
+{
+    const auto* image = reinterpret_cast<const uint8_t*>(text.data());
+    CurvePath curve;
+    curve.segmentCount = int32At(image, 0);
     for (int k = 0; k < CurvePath::keyCount; ++k) {
         const size_t base = 4 + size_t(k) * CurvePath::keyBytes;
-        curve->keys[k].point = vectorAt(image, base);
-        curve->keys[k].inHandle = vectorAt(image, base + 12);
-        curve->keys[k].outHandle = vectorAt(image, base + 24);
+        curve.keys[k].point = vectorAt(image, base);
+        curve.keys[k].inHandle = vectorAt(image, base + 12);
+        curve.keys[k].outHandle = vectorAt(image, base + 24);
     }
-    curveStore().push_back(std::move(curve));
-    return curveStore().back().get();
+    return curve;
+}
+
+}  // namespace
+
+CurvePath readCurveFile(const std::string& path)
+{
+    return pathFromImage(curveImage(path));
+}
+
+CurvePath* loadCurveFile(const std::string& path)
+{
+    const std::string image = curveImage(path);
+    std::unique_ptr<CurvePath>& stored = curveStore()[image];
+    if (!stored)
+        stored = std::make_unique<CurvePath>(pathFromImage(image));
+    return stored.get();
 }

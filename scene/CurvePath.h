@@ -37,7 +37,11 @@ struct CurvePath {
 
 static_assert(CurvePath::fileBytes == 2564, "a curve file is 2564 bytes");
 
-// Reads a curve file into a new path that lives until the program ends. A
-// missing or short file leaves the keys it does not reach at zero (a missing
-// one holds its object at the curve origin). Never fails.
+// Reads a curve file into a path. A missing or short file leaves the keys it
+// does not reach at zero (a missing one holds its object at the curve
+// origin). Never fails.
+CurvePath readCurveFile(const std::string& path);
+// Reads a curve file, every call anew, and returns a path with its keys that
+// lives until the program ends. Reads of the same bytes share one path, which
+// must therefore never be changed.
 CurvePath* loadCurveFile(const std::string& path);

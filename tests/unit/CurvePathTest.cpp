@@ -153,6 +153,28 @@ TEST(CurvePath, ShortAndMissingFilesKeepUnreadKeysAtZero)
     expectNear(missing->evaluate(0.5f), {0, 0, 0});
 }
 
+// Each "curve" line reads its file anew, but a script that repeats the line,
+// or is reloaded for hours, must not pile up a path per read: reads of the
+// same bytes share one. A file changed between reads gives a new path, and the
+// old one stays as it was for the objects still following it.
+TEST(CurvePath, ReadsOfTheSameBytesShareOnePath)
+{
+    TempDir dir;
+    const std::string up = CurveFileBuilder(1).key(1, {0, 10, 0}).text();
+    CurvePath* first = loadFrom(dir, up);
+    for (int read = 0; read < 100; ++read)
+        ASSERT_EQ(loadFrom(dir, up), first);
+
+    CurvePath* changed = loadFrom(dir, CurveFileBuilder(1).key(1, {5, 0, 0}).text());
+    EXPECT_NE(changed, first);
+    expectNear(changed->evaluate(1.0f), {5, 0, 0});
+    expectNear(first->evaluate(1.0f), {0, 10, 0});
+    expectNear(readCurveFile(dir.path() + "/path.crv").evaluate(1.0f), {5, 0, 0});
+
+    // Every missing file reads as the same all-zero image.
+    EXPECT_EQ(loadCurveFile(dir.path() + "/a.crv"), loadCurveFile(dir.path() + "/b.crv"));
+}
+
 TEST(CurvePath, ScriptPathsWithBackslashesOpen)
 {
     TempDir dir;
