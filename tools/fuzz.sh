@@ -4,10 +4,13 @@
 #
 #   tools/fuzz.sh run SECONDS [TARGET ...]   fuzz each target (default: all) for SECONDS
 #   tools/fuzz.sh replay                     run every seed and kept finding once
+#   tools/fuzz.sh replay-one TARGET BINARY   the same for one harness binary
 #
 # Seeds come from the test fixtures and the bundled show. A run keeps its
 # growing corpus in build-fuzz/corpus/TARGET and writes what it finds to
-# fuzz/findings/TARGET/, which replay (part of tools/test.sh) runs ever after.
+# fuzz/findings/TARGET/, which replay runs ever after. The test build links
+# the same harnesses with a replay driver instead of libFuzzer, and its tests
+# labelled "fuzz" call replay-one (so tools/test.sh needs no clang build).
 # Needs an X display for fuzz_materials (run under xvfb-run without one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +34,7 @@ seed_files() {
 }
 
 usage() {
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -39,8 +42,11 @@ usage() {
 mode=$1
 shift
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTOVA_FUZZ=ON -DKESTOVA_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j2 >/dev/null
+build_fuzzers() {
+  tools/install-deps.sh --fuzz
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKESTOVA_FUZZ=ON -DKESTOVA_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j2 >/dev/null
+}
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -67,26 +73,39 @@ seed_folder() {
   echo "$folder"
 }
 
+# Runs one harness binary once over the target's seeds and kept findings.
+replay_one() {
+  local target=$1 binary=$2
+  local findings=$top/fuzz/findings/$target
+  local folders=("$(seed_folder "$target")")
+  [ -d "$findings" ] && folders+=("$findings")
+  local count
+  count=$(find "${folders[@]}" -type f | wc -l)
+  # Each harness runs in the show folder, where inputs may name its files.
+  (cd show && "$binary" -runs=0 -artifact_prefix="$work/" "${folders[@]}" \
+    >"$work/$target.log" 2>&1) || {
+    tail -n 40 "$work/$target.log" >&2
+    echo "fuzz: $target failed on its corpus" >&2
+    return 1
+  }
+  echo "fuzz: $target replayed $count inputs"
+}
+
 case $mode in
   replay)
     [ $# -eq 0 ] || usage
+    build_fuzzers
     for target in "${targets[@]}"; do
-      findings=$top/fuzz/findings/$target
-      folders=("$(seed_folder "$target")")
-      [ -d "$findings" ] && folders+=("$findings")
-      count=$(find "${folders[@]}" -type f | wc -l)
-      # Each harness runs in the show folder, where inputs may name its files.
-      (cd show && "$top/build-fuzz/fuzz/$target" -runs=0 -artifact_prefix="$work/" "${folders[@]}" \
-        >"$work/$target.log" 2>&1) || {
-        tail -n 40 "$work/$target.log" >&2
-        echo "fuzz: $target failed on its corpus" >&2
-        exit 1
-      }
-      echo "fuzz: $target replayed $count inputs"
+      replay_one "$target" "$top/build-fuzz/fuzz/$target"
     done
+    ;;
+  replay-one)
+    [ $# -eq 2 ] || usage
+    replay_one "$1" "$2"
     ;;
   run)
     [ $# -ge 1 ] || usage
+    build_fuzzers
     seconds=$1
     shift
     [ $# -eq 0 ] || targets=("$@")

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the player, its tests and benchmarks need
-# (openarena-081-misc, 28 MB, only for its MD3 models: the real-file test).
+# (openarena-081-misc, 28 MB, only for its MD3 models: the real-file test);
+# with --fuzz, also clang and its sanitizer runtime for tools/fuzz.sh run.
 # Only missing packages are installed; runs apt-get as root or through sudo.
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make ninja-build ccache pkg-config
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev libopenmpt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-apps imagemagick python3 apitrace
   openarena-081-misc
 )
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

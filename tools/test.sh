@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the player, every test and the benchmarks
-# with AddressSanitizer and UndefinedBehaviorSanitizer, builds the fuzz
-# harnesses with clang and replays their corpora, and runs all tests under a
-# virtual X display (Xvfb with Mesa's software GL). Arguments go to ctest:
-# `tools/test.sh -L gl` runs the GL tests alone (labels: unit, gl, e2e).
+# Installs what is missing, builds the player, every test, the benchmarks and
+# the fuzz harnesses' replay programs in one build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs all tests under a virtual X display
+# (Xvfb with Mesa's software GL). Arguments go to ctest: `tools/test.sh -L gl`
+# runs the GL tests alone (labels: unit, gl, e2e, fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVA_SANITIZE=ON -DKESTOVA_BENCH=ON
-cmake --build build-tests -j2
+# ccache (installed above) serves a second run's objects, in this checkout or
+# another one of the same sources.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+generator=()
+[ -f build-tests/CMakeCache.txt ] || generator=(-G Ninja)
+cmake -S . -B build-tests "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTOVA_SANITIZE=ON -DKESTOVA_BENCH=ON
 # Benchmarks are only compiled here, so they cannot rot unnoticed; the fuzz
-# harnesses are built and run once over their seeds and kept findings.
-xvfb-run -a -s "-screen 0 800x600x24 -noreset" tools/fuzz.sh replay
+# harnesses replay their seeds and kept findings as tests labelled "fuzz".
+cmake --build build-tests -j2
 cd build-tests
 # Leak checking is switched on per test program (see tests/CMakeLists.txt).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
