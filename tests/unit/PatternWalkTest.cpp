@@ -55,7 +55,8 @@ TEST_P(PatternWalk, FindsEveryZxxOfTheTimelineWithItsValueAtTheParameterByte)
         const auto [effect, parameter] = found->second;
         EXPECT_NE(effect, 0u);
         ASSERT_LT(parameter, bytes.size());
-        EXPECT_EQ(bytes[parameter], event.value);
+        // A packed XM cell leaves out a zero parameter: offset 0 then.
+        EXPECT_EQ(parameter ? bytes[parameter] : 0, event.value);
     }
 }
 
