@@ -20,10 +20,35 @@ namespace {
 bool normalTableFilled = false;
 
 // File layout, all little-endian.
-//   header  108 bytes (fields in Md3Header order)
+//   header  108 bytes (below)
 //   frames  frameCount x 56 bytes                (not used)
 //   tags    frameCount x tagCount x 112 bytes    (not used)
 //   surfaces, each starting where the previous one ends
+
+// File header, 108 bytes, read field by field in this order:
+//   offset size field
+//        0    4 magic "IDP3"
+//        4    4 version (15)
+//        8   64 name                      (not used)
+//       72    4 flags                     (not used)
+//       76    4 frame count
+//       80    4 tag count
+//       84    4 surface count
+//       88    4 skin count                (not used)
+//       92   16 frames, tags, surfaces and end offsets (not used: the blocks
+//              are found by walking the counts)
+constexpr uint64_t headerSize = 108;
+constexpr uint64_t headerNameField = 8;
+constexpr uint64_t headerFlagsField = 72;
+constexpr uint64_t headerFrameCountField = 76;
+constexpr uint64_t headerBlockOffsetsField = 92;
+static_assert(sizeof(Md3Header::magic) + 4 == headerNameField, "magic and version lead");
+static_assert(headerNameField + sizeof(Md3Header::name) == headerFlagsField, "64-byte name");
+static_assert(headerFrameCountField + 4 * 4 == headerBlockOffsetsField,
+              "frame, tag, surface and skin counts");
+static_assert(headerBlockOffsetsField + sizeof(Md3Header::blockOffsets) == headerSize,
+              "the block offsets close the header");
+
 constexpr uint64_t frameRecordSize = 56;
 constexpr uint64_t tagRecordSize = 112;
 constexpr int32_t md3Version = 15;
@@ -78,7 +103,7 @@ bool readHeader(ByteReader& in, Md3Header& header)
     header.skinCount = in.s32le();
     for (int32_t& offset : header.blockOffsets)
         offset = in.s32le();
-    return in.ok;
+    return in.ok && in.offset() == headerSize;
 }
 
 bool isMd3Header(const Md3Header& header)

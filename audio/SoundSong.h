@@ -10,8 +10,9 @@ struct openmpt_module;
 class SoundSong;
 
 // Called on the rendering thread once for every Zxx command of a row that
-// starts to play, with the command's parameter.
-using SyncCallback = void (*)(SoundSong* song, int parameter);
+// starts to play, with the command's parameter and the context given when the
+// callback was set (whatever object the commands go to).
+using SyncCallback = void (*)(void* context, SoundSong* song, int parameter);
 
 // One Zxx cell of the pattern data.
 struct SyncCommand {
@@ -87,8 +88,14 @@ public:
     // module frames (the rest being silence).
     size_t render(int16_t* out, size_t frames, int32_t rate);
     // Rows are reported only while a callback is set; the row playing when
-    // one is set counts as a new row.
-    void setSyncCallback(SyncCallback callback) { syncCallback.store(callback); }
+    // one is set counts as a new row. Not while another thread renders the
+    // song: SoundSystem sets it under the lock its rendering takes, so the
+    // callback and its context change together.
+    void setSyncCallback(SyncCallback callback, void* context = nullptr)
+    {
+        syncCallback = callback;
+        syncContext = context;
+    }
     // The tempo the module is playing at now, in BPM.
     int32_t currentTempo() const;
     bool finished() const { return ended.load(); }
@@ -131,7 +138,8 @@ private:
     openmpt_module* module;  // the one that plays; ours
     std::unique_ptr<SyncCommandTable> table;
     bool audibleIsBlanked;
-    std::atomic<SyncCallback> syncCallback{nullptr};
+    SyncCallback syncCallback = nullptr;
+    void* syncContext = nullptr;  // handed back to syncCallback, not ours
     std::atomic<bool> ended{false};
     std::atomic<uint64_t> framesRendered{0};
     int32_t lastOrder = -1;

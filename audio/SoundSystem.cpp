@@ -97,11 +97,14 @@ bool SoundSystem::playSong(SoundSong* song)
     return true;
 }
 
-bool SoundSystem::setSyncCallback(SoundSong* song, SyncCallback callback)
+bool SoundSystem::setSyncCallback(SoundSong* song, SyncCallback callback, void* context)
 {
     if (!owns(song))
         return false;
-    song->setSyncCallback(callback);
+    // The audio thread may be rendering the song: it must never see the new
+    // callback with the old context.
+    std::lock_guard<std::mutex> guard(renderLock);
+    song->setSyncCallback(callback, context);
     return true;
 }
 

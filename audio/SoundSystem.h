@@ -73,7 +73,9 @@ public:
     SoundSong* loadSong(const std::string& path);
     // Starts `song` from wherever it stands, replacing any song playing.
     bool playSong(SoundSong* song);
-    bool setSyncCallback(SoundSong* song, SyncCallback callback);
+    // Has `song` call `callback` with `context` for its Zxx commands from its
+    // next row on; false for a song of no other system.
+    bool setSyncCallback(SoundSong* song, SyncCallback callback, void* context);
     // The tempo `song` plays at now, in BPM; 0 for none.
     int songBpm(SoundSong* song);
     // Playing time of the whole of `song` in seconds; 0 for none.

@@ -98,6 +98,108 @@ char* dropTrailingZeros(char* end)
     return end[-1] == '.' ? end - 1 : end;
 }
 
+// "inf" or "nan", from the fraction bits of an all-ones exponent.
+char* writeNotFinite(char* out, uint32_t fraction)
+{
+    std::memcpy(out, fraction ? "nan" : "inf", 3);
+    return out + 3;
+}
+
+// A finite non-zero float as m × 2^e, with bit 23 of m set.
+struct Binary {
+    uint32_t m;
+    int e;
+};
+
+Binary normalised(uint32_t biasedExponent, uint32_t fraction)
+{
+    if (biasedExponent != 0)
+        return {fraction | 0x800000, int(biasedExponent) - 150};
+    // A subnormal: shift its bits up to where a normal float has them.
+    const int shift = __builtin_clz(fraction) - 8;
+    return {fraction << shift, -149 - shift};
+}
+
+// Six significant digits, 100000 to 999999, and the decimal exponent of the
+// first: the value is digits × 10^(exponent − 5).
+struct SixDigits {
+    uint32_t digits;
+    int exponent;
+};
+
+// Rounds to six digits, to nearest; false when the result lies too close to
+// a half for the fixed-point product to decide it.
+bool roundToSixDigits(Binary value, SixDigits& result)
+{
+    // The value lies in [2^(e+23), 2^(e+24)), so its decimal exponent is this
+    // or the next one up.
+    int exponent = floorLog10OfTwoPower(value.e + 23);
+    uint64_t scaled = scaledFixed(value.m, value.e, 5 - exponent);
+    if (scaled >= 1000000 * unit) {
+        // Seven digits before the point: one more digit goes below it. The
+        // cut-off bit keeps the result within the same bounds as before.
+        scaled /= 10;
+        ++exponent;
+    }
+    const uint64_t rounded = scaled + unit / 2;
+    const uint64_t belowUnits = rounded & (unit - 1);
+    if (belowUnits < 2 || belowUnits > unit - 2)
+        return false;
+    uint32_t digits = uint32_t(rounded >> fractionBits);
+    if (digits == 1000000) {  // 999999.5 and the like round up to a new power of ten
+        digits = 100000;
+        ++exponent;
+    }
+    result = {digits, exponent};
+    return true;
+}
+
+// From 1 to below 10^6: exponent + 1 digits before the point (at most 16
+// characters written).
+char* writeWithoutExponent(char* out, const char* digitText, int exponent)
+{
+    std::memcpy(out, digitText, 8);
+    std::memcpy(out + exponent + 2, digitText + exponent + 1, 8);
+    out[exponent + 1] = '.';
+    return dropTrailingZeros(out + 7);
+}
+
+// From 10^-4 to below 1: "0." and -exponent - 1 zeros before the digits.
+char* writeBelowOne(char* out, const char* digitText, int exponent)
+{
+    std::memcpy(out, "0.000000", 8);
+    std::memcpy(out + 1 - exponent, digitText, 8);
+    return dropTrailingZeros(out + 7 - exponent);
+}
+
+// One digit, the point and the rest, then "e", the sign and at least two
+// exponent digits.
+char* writeWithExponent(char* out, const char* digitText, int exponent)
+{
+    out[0] = digitText[0];
+    out[1] = '.';
+    std::memcpy(out + 2, digitText + 1, 8);
+    out = dropTrailingZeros(out + 7);
+    out[0] = 'e';
+    out[1] = exponent < 0 ? '-' : '+';
+    writePair(out + 2, uint32_t(exponent < 0 ? -exponent : exponent));
+    return out + 4;
+}
+
+char* writeSixDigits(char* out, SixDigits value)
+{
+    // The six digits, with room behind them for the moves of the writers.
+    char digitText[16] = {};
+    writePair(digitText, value.digits / 10000);
+    writePair(digitText + 2, value.digits / 100 % 100);
+    writePair(digitText + 4, value.digits % 100);
+    if (value.exponent >= 0 && value.exponent < 6)
+        return writeWithoutExponent(out, digitText, value.exponent);
+    if (value.exponent < 0 && value.exponent >= -4)
+        return writeBelowOne(out, digitText, value.exponent);
+    return writeWithExponent(out, digitText, value.exponent);
+}
+
 }  // namespace
 
 char* formatGeneral(float value, char* out)
@@ -108,71 +210,15 @@ char* formatGeneral(float value, char* out)
     if (bits >> 31)
         *out++ = '-';
     const uint32_t biasedExponent = (bits >> 23) & 0xff;
-    uint32_t m = bits & 0x7fffff;
-    if (biasedExponent == 0xff) {
-        std::memcpy(out, m ? "nan" : "inf", 3);
-        return out + 3;
+    const uint32_t fraction = bits & 0x7fffff;
+    if (biasedExponent == 0xff)
+        return writeNotFinite(out, fraction);
+    if (biasedExponent == 0 && fraction == 0) {
+        *out = '0';
+        return out + 1;
     }
-    int e;
-    if (biasedExponent != 0) {
-        m |= 0x800000;
-        e = int(biasedExponent) - 150;
-    } else {
-        if (m == 0) {
-            *out = '0';
-            return out + 1;
-        }
-        // A subnormal: shift its bits up to where a normal float has them.
-        const int shift = __builtin_clz(m) - 8;
-        m <<= shift;
-        e = -149 - shift;
-    }
-
-    // The value lies in [2^(e+23), 2^(e+24)), so its decimal exponent is this
-    // or the next one up.
-    int exponent = floorLog10OfTwoPower(e + 23);
-    uint64_t scaled = scaledFixed(m, e, 5 - exponent);
-    if (scaled >= 1000000 * unit) {
-        // Seven digits before the point: one more digit goes below it. The
-        // cut-off bit keeps the result within the same bounds as before.
-        scaled /= 10;
-        ++exponent;
-    }
-    const uint64_t rounded = scaled + unit / 2;
-    const uint64_t belowUnits = rounded & (unit - 1);
-    if (belowUnits < 2 || belowUnits > unit - 2)
+    SixDigits digits;
+    if (!roundToSixDigits(normalised(biasedExponent, fraction), digits))
         return formatWithPrintf(value, start);
-    uint32_t digits = uint32_t(rounded >> fractionBits);
-    if (digits == 1000000) {  // 999999.5 and the like round up to a new power of ten
-        digits = 100000;
-        ++exponent;
-    }
-
-    // The six digits, with room behind them for the moves below.
-    char text[16] = {};
-    writePair(text, digits / 10000);
-    writePair(text + 2, digits / 100 % 100);
-    writePair(text + 4, digits % 100);
-
-    if (exponent >= 0 && exponent < 6) {
-        // exponent + 1 digits before the point (at most 16 characters written).
-        std::memcpy(out, text, 8);
-        std::memcpy(out + exponent + 2, text + exponent + 1, 8);
-        out[exponent + 1] = '.';
-        return dropTrailingZeros(out + 7);
-    }
-    if (exponent < 0 && exponent >= -4) {
-        // "0." and -exponent - 1 zeros before the digits.
-        std::memcpy(out, "0.000000", 8);
-        std::memcpy(out + 1 - exponent, text, 8);
-        return dropTrailingZeros(out + 7 - exponent);
-    }
-    out[0] = text[0];
-    out[1] = '.';
-    std::memcpy(out + 2, text + 1, 8);
-    out = dropTrailingZeros(out + 7);
-    out[0] = 'e';
-    out[1] = exponent < 0 ? '-' : '+';
-    writePair(out + 2, uint32_t(exponent < 0 ? -exponent : exponent));
-    return out + 4;
+    return writeSixDigits(out, digits);
 }

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Angles.h"
 #include "procedural/ChessFloor.h"
 #include "procedural/TorusKnot.h"
 #include "procedural/VectorBall.h"
@@ -46,7 +47,6 @@ namespace {
 
 // Single-precision constants, as the shapes have always been computed.
 constexpr float pi = 3.1415927f;
-constexpr float twoPi = 6.2831855f;
 constexpr float fourPi = 12.566371f;
 constexpr float sixPi = 18.849556f;
 

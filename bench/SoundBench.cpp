@@ -108,7 +108,7 @@ void BM_LibraryAlone(benchmark::State& state)
 BENCHMARK(BM_LibraryAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 uint64_t syncCalls = 0;
-void countSync(SoundSong*, int)
+void countSync(void*, SoundSong*, int)
 {
     ++syncCalls;
 }
@@ -156,7 +156,7 @@ std::vector<uint64_t> zxxRowStarts(const std::vector<uint8_t>& bytes, const Sync
 }
 
 std::vector<uint64_t> firedAt;
-void recordFrame(SoundSong* song, int)
+void recordFrame(void*, SoundSong* song, int)
 {
     firedAt.push_back(song->renderedFrames());
 }

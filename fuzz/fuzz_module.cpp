@@ -9,7 +9,7 @@ namespace {
 constexpr size_t renderFrames = 4096;
 constexpr int renderChunks = 16;  // about a second and a half at 44.1 kHz
 
-void ignoreSync(SoundSong*, int) {}
+void ignoreSync(void*, SoundSong*, int) {}
 
 }  // namespace
 

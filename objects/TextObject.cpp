@@ -4,8 +4,9 @@
 
 #include <cmath>
 
+#include "assets/FontTextures.h"
+#include "base/Angles.h"
 #include "base/WordList.h"
-#include "objects/FontTextures.h"
 #include "scene/Camera.h"
 #include "scene/ScreenSpace.h"
 
@@ -25,7 +26,6 @@ constexpr FadeStart fadeStarts[] = {
     {0.3f, 0.3f},
 };
 
-constexpr float fullTurn = 6.28318548f;
 constexpr float textUnit = 0.1f;  // the screen spans 20 text units
 
 }  // namespace
@@ -56,7 +56,7 @@ void TextObject::advanceFade(double delta)
         fadePhase = 1.0f;
         fadeSpeed = 0.0f;
     }
-    alpha = std::sin(fadePhase * fullTurn);
+    alpha = std::sin(fadePhase * twoPi);
 }
 
 void TextObject::load(const std::string& argument)

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "assets/Material.h"
+#include "base/Angles.h"
 #include "base/WordList.h"
 #include "procedural/GeneratedTexture.h"
 
 namespace {
 
 // Single-precision constants, as the shape has always been computed.
-constexpr float twoPi = 6.2831855f;
 constexpr float curveStep = 0.005f;  // fraction of the curve between samples
 constexpr float sideStep = 0.05f;    // fraction of a turn between tube sides
 constexpr float highestWinding = 12.0f;

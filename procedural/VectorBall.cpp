@@ -3,13 +3,14 @@
 #include <GL/gl.h>
 #include <cmath>
 
+#include "base/Angles.h"
+
 VectorBallClocks vectorBallClocks;
 
 namespace {
 
 // Single-precision constants, as the shape has always been computed.
 constexpr float pi = 3.1415927f;
-constexpr float twoPi = 6.2831855f;
 constexpr float fourPi = 12.566371f;
 constexpr float sixPi = 18.849556f;
 

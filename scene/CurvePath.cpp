@@ -45,16 +45,14 @@ Vector3 vectorAt(const uint8_t* image, size_t offset)
     return {floatAt(image, offset), floatAt(image, offset + 4), floatAt(image, offset + 8)};
 }
 
-// The evaluation only ever reads keys 0 to 63, so a count from a damaged file
-// is held to the 63 segments those keys can describe.
-int usableSegments(int32_t segmentCount)
+}  // namespace
+
+int CurvePath::usableSegments() const
 {
     if (segmentCount < 0)
         return 0;
-    return segmentCount > CurvePath::keyCount - 1 ? CurvePath::keyCount - 1 : segmentCount;
+    return segmentCount > maxSegments ? maxSegments : segmentCount;
 }
-
-}  // namespace
 
 Vector3 CurvePath::evaluate(float t) const
 {
@@ -64,7 +62,7 @@ Vector3 CurvePath::evaluate(float t) const
     if (!(t >= 0.0f && t <= 1.0f))
         t = 0.0f;
 
-    const int segments = usableSegments(segmentCount);
+    const int segments = usableSegments();
     const float x = t * static_cast<float>(segments);
     const int d = static_cast<int>(x);
     if (d >= segments)

@@ -27,10 +27,16 @@ struct CurvePath {
     static constexpr int keyCount = 64;
     static constexpr int keyBytes = 40;
     static constexpr int fileBytes = 4 + keyCount * keyBytes;
+    static constexpr int maxSegments = keyCount - 1;
 
-    int32_t segmentCount = 0;  // as stored in the file; evaluate() clamps it to 0..63
+    int32_t segmentCount = 0;  // as stored in the file; usableSegments() holds it to 0..63
     CurveKey keys[keyCount];
 
+    // The segments the path has: segmentCount held to 0..maxSegments, since
+    // only keys 0 to 63 exist and a damaged file may store any count. Every
+    // reader of the count goes through this, so the tools show what the
+    // player follows.
+    int usableSegments() const;
     // Point on the path at parameter t; t outside 0..1 wraps to its fraction.
     Vector3 evaluate(float t) const;
 };

@@ -224,23 +224,23 @@ bool DemoSequence::frameStep(const FrameClock& clock)
     return true;
 }
 
-void DemoSequence::handleSyncValue(uint8_t value)
+void DemoSequence::handleSyncValue(uint8_t value, const FrameClock& clock)
 {
     if (value == 0)
         requestAdvance();
     const int trigger = overlayTrigger(value);
     if (trigger >= 0)
-        screenOverlay.sync(trigger);
+        screenOverlay.sync(trigger, clock);
     if (current)
         current->runSync(value);
 }
 
-void DemoSequence::handleQueuedSyncValues(MusicPlayer& music)
+void DemoSequence::handleQueuedSyncValues(MusicPlayer& music, const FrameClock& clock)
 {
     syncValues.clear();
     music.takeSyncValues(syncValues);
     for (uint8_t value : syncValues)
-        handleSyncValue(value);
+        handleSyncValue(value, clock);
 }
 
 void DemoSequence::clearScenes()

@@ -69,10 +69,11 @@ public:
     [[nodiscard]] bool frameStep(const FrameClock& clock);
 
     // The work of one sync value on the main thread: scene advance (value 0),
-    // overlay trigger, and the current scene's "on sync" list.
-    void handleSyncValue(uint8_t value);
+    // overlay trigger (starting at `clock`'s now), and the current scene's
+    // "on sync" list.
+    void handleSyncValue(uint8_t value, const FrameClock& clock);
     // Handles every value `music` queued since the last call, in arrival order.
-    void handleQueuedSyncValues(MusicPlayer& music);
+    void handleQueuedSyncValues(MusicPlayer& music, const FrameClock& clock);
     // Destroys every declared scene and empties the order; the unnamed head
     // scene stays, and becomes the active one.
     void clearScenes();

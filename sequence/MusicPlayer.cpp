@@ -40,7 +40,7 @@ void MusicPlayer::play()
     if (!songLoaded)
         return;
     sound.playSong(song);
-    sound.setSyncCallback(song, &MusicPlayer::onZxx);
+    sound.setSyncCallback(song, &MusicPlayer::onZxx, this);
     tempoUnit = static_cast<float>(sound.songBpm(song)) * tempoUnitPerBpm;
     playing = true;
 }
@@ -64,10 +64,10 @@ void MusicPlayer::release()
     soundReady = songLoaded = playing = false;
 }
 
-void MusicPlayer::onZxx(SoundSong* playingSong, int parameter)
+void MusicPlayer::onZxx(void* context, SoundSong* playingSong, int parameter)
 {
     (void)playingSong;
-    musicPlayer.queueSyncValue(parameter);
+    static_cast<MusicPlayer*>(context)->queueSyncValue(parameter);
 }
 
 void MusicPlayer::queueSyncValue(int parameter)

@@ -33,8 +33,9 @@ public:
     void release();
 
     // The sync callback, on the sound system's audio thread: queues the
-    // parameter on the global player and returns at once.
-    static void onZxx(SoundSong* song, int parameter);
+    // parameter on the player `context` points to (the one whose play()
+    // registered it) and returns at once.
+    static void onZxx(void* context, SoundSong* song, int parameter);
     // Appends the low 8 bits of a Zxx parameter to the pending values.
     void queueSyncValue(int parameter);
     // Moves every queued value, oldest first, into `values`.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "base/FrameClock.h"
 #include "scene/ScreenSpace.h"
 
 namespace {
@@ -13,26 +12,25 @@ namespace {
 constexpr double flashSeconds = 0.2;
 constexpr double pi = 3.1415927f;  // single precision on purpose: the curves use it
 
-void start(ScreenOverlay::Fade& fade, double seconds, bool reverse)
+void start(ScreenOverlay::Fade& fade, double now, double seconds, bool reverse)
 {
-    fade.startTime = frameClock.now;
-    fade.endTime = frameClock.now + seconds;
+    fade.startTime = now;
+    fade.endTime = now + seconds;
     fade.reverse = reverse;
 }
 
-void start(ScreenOverlay::Swell& swell, double seconds)
+void start(ScreenOverlay::Swell& swell, double now, double seconds)
 {
-    swell.startTime = frameClock.now;
-    swell.endTime = frameClock.now + seconds;
+    swell.startTime = now;
+    swell.endTime = now + seconds;
 }
 
 // Remaining fraction of a running effect: 1 at its trigger, 0 at its end.
 // False when the effect is not running. An effect of zero length (a tempo
 // effect while no music has set the tempo) counts as over before it starts,
 // so it shows nothing rather than dividing by zero.
-bool remainingFraction(double startTime, double endTime, double& p)
+bool remainingFraction(double now, double startTime, double endTime, double& p)
 {
-    const double now = frameClock.now;
     if (now > endTime || endTime <= startTime)
         return false;
     p = (endTime - now) / (endTime - startTime);
@@ -96,17 +94,18 @@ void ScreenOverlay::init()
     blackDip = Swell{};
 }
 
-void ScreenOverlay::sync(int32_t n)
+void ScreenOverlay::sync(int32_t n, const FrameClock& clock)
 {
     const double unit = tempoUnit;
+    const double now = clock.now;
     switch (n) {
-    case 0: start(whiteFade, flashSeconds, false); break;
-    case 1: start(whiteFade, 2.0 * unit, true); break;
-    case 2: start(blackFade, 2.0 * unit, false); break;
-    case 3: start(blackFade, 4.0 * unit, true); break;
-    case 4: start(whitePulse, 2.0 * unit); break;
-    case 5: start(blackDip, 2.0 * unit); break;
-    case 6: start(whiteFade, 17.0 * unit, true); break;
+    case 0: start(whiteFade, now, flashSeconds, false); break;
+    case 1: start(whiteFade, now, 2.0 * unit, true); break;
+    case 2: start(blackFade, now, 2.0 * unit, false); break;
+    case 3: start(blackFade, now, 4.0 * unit, true); break;
+    case 4: start(whitePulse, now, 2.0 * unit); break;
+    case 5: start(blackDip, now, 2.0 * unit); break;
+    case 6: start(whiteFade, now, 17.0 * unit, true); break;
     default: break;
     }
 }
@@ -122,17 +121,18 @@ const char* ScreenOverlay::triggerName(int32_t n)
     return n >= 0 && n < int32_t(std::size(names)) ? names[n] : nullptr;
 }
 
-void ScreenOverlay::draw()
+void ScreenOverlay::draw(const FrameClock& clock) const
 {
+    const double now = clock.now;
     beginOverlay();
     double p = 0.0;
-    if (remainingFraction(whiteFade.startTime, whiteFade.endTime, p))
+    if (remainingFraction(now, whiteFade.startTime, whiteFade.endTime, p))
         drawWhite(fadeAlpha(whiteFade, p));
-    if (remainingFraction(blackFade.startTime, blackFade.endTime, p))
+    if (remainingFraction(now, blackFade.startTime, blackFade.endTime, p))
         drawBlack(fadeAlpha(blackFade, p));
-    if (remainingFraction(whitePulse.startTime, whitePulse.endTime, p))
+    if (remainingFraction(now, whitePulse.startTime, whitePulse.endTime, p))
         drawWhite(std::sin(pi * p));
-    if (remainingFraction(blackDip.startTime, blackDip.endTime, p))
+    if (remainingFraction(now, blackDip.startTime, blackDip.endTime, p))
         drawBlack(1.0 - std::sin(pi * p));
     endOverlay();
 }

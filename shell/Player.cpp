@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "assets/FontTextures.h"
 #include "assets/Material.h"
 #include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
@@ -130,7 +131,7 @@ void loadShowFiles()
 
 void openShow()
 {
-    screenOverlay.sync(3);
+    screenOverlay.sync(3, frameClock);
     quitRequested = false;
 }
 
@@ -146,10 +147,10 @@ void drawFrameContents()
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
-    demoSequence.handleQueuedSyncValues(musicPlayer);
+    demoSequence.handleQueuedSyncValues(musicPlayer, frameClock);
     if (!demoSequence.frameStep(frameClock))
         quitRequested = true;
-    screenOverlay.draw();
+    screenOverlay.draw(frameClock);
 }
 
 void runFrame()
@@ -173,9 +174,11 @@ void releaseShow()
 {
     // Once the sound system is closed no sync value can arrive any more.
     musicPlayer.release();
-    // Scene objects point into the material library: the scenes go first.
+    // Scene objects point into the material library and draw with the font
+    // sheets: the scenes go first.
     demoSequence.clearScenes();
     materialLibrary.clear();
+    fontTextures.release();
 }
 
 int runPlayer(Uint32 videoFlags)

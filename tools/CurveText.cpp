@@ -13,13 +13,6 @@ namespace {
 constexpr int maxSegments = CurvePath::keyCount - 1;
 constexpr int numbersPerKey = 9;
 
-int heldSegments(int32_t segmentCount)
-{
-    if (segmentCount < 0)
-        return 0;
-    return segmentCount > maxSegments ? maxSegments : segmentCount;
-}
-
 std::string floatText(float value)
 {
     char buffer[32];
@@ -73,7 +66,7 @@ std::string curveToText(const CurvePath& path, const std::string& note)
     std::istringstream noteLines(note);
     for (std::string line; std::getline(noteLines, line);)
         text += "# " + line + "\n";
-    const int segments = heldSegments(path.segmentCount);
+    const int segments = path.usableSegments();
     text += "# segment count, then keys 0 to " + std::to_string(segments) +
             ": point x y z, in-handle x y z, out-handle x y z\n";
     text += std::to_string(segments) + "\n";

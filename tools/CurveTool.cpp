@@ -64,7 +64,7 @@ int toText(const std::string& file)
     const CurvePath* path = loadExisting(file, note);
     if (!path)
         return fileError(file, "cannot be read");
-    if (path->segmentCount < 0 || path->segmentCount > CurvePath::keyCount - 1)
+    if (path->usableSegments() != path->segmentCount)
         note += std::string(note.empty() ? "" : "\n") + "stored segment count " +
                 std::to_string(path->segmentCount) + " is held to 0..63 as the player does";
     std::fputs(curveToText(*path, note).c_str(), stdout);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/FontTextures.h"
 #include "assets/Md3Model.h"
-#include "objects/FontTextures.h"
 #include "objects/ModelObject.h"
 #include "objects/Square.h"
 #include "objects/TextObject.h"
@@ -172,9 +172,7 @@ protected:
 
     void TearDown() override
     {
-        fontTextures.first.release();
-        fontTextures.second.release();
-        fontTextures.pending = true;
+        fontTextures.release();
         ObjectSceneTest::TearDown();
     }
 
@@ -280,18 +278,12 @@ protected:
     void SetUp() override
     {
         ObjectSceneTest::SetUp();
-        forgetFonts();
+        fontTextures.release();
     }
     void TearDown() override
     {
-        forgetFonts();
+        fontTextures.release();
         ObjectSceneTest::TearDown();
-    }
-    static void forgetFonts()
-    {
-        fontTextures.first.release();
-        fontTextures.second.release();
-        fontTextures.pending = true;
     }
 };
 

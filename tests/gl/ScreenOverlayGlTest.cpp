@@ -58,12 +58,13 @@ protected:
     Pixel drawAt(double now)
     {
         beginFrame();
-        frameClock.now = now;
-        overlay.draw();
+        clock.now = now;
+        overlay.draw(clock);
         return pixelAt(400, 300);
     }
 
     ScreenOverlay overlay;
+    FrameClock clock;
 };
 
 struct FrameCase {
@@ -81,8 +82,8 @@ class OverlayFrames : public OverlayGl, public ::testing::WithParamInterface<Fra
 
 TEST_P(OverlayFrames, BlendsItsCurveOverThePicture)
 {
-    frameClock.now = 20.0;
-    overlay.sync(GetParam().trigger);
+    clock.now = 20.0;
+    overlay.sync(GetParam().trigger, clock);
     const auto& [end, start] = [&] {
         switch (GetParam().trigger) {
         case 2: case 3: return std::pair{overlay.blackFade.endTime, overlay.blackFade.startTime};
@@ -121,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Curves, OverlayFrames, ::testing::Values(
 
 TEST_F(OverlayGl, CompositesAllFourEffectsInTheirFixedOrder)
 {
-    frameClock.now = 0.0;
+    clock.now = 0.0;
     for (int trigger : {5, 4, 2, 0})  // trigger order does not matter, drawing order does
-        overlay.sync(trigger);
+        overlay.sync(trigger, clock);
     const double sinP = std::sin(3.1415927f * 0.8);
     Colour expected = addWhite(picture, 0.5);  // white fade, p = 0.5
     expected = scale(expected, 0.8);           // black fade, p = 0.8
@@ -136,8 +137,8 @@ TEST_F(OverlayGl, RestoresMatricesAndLeavesTheStateTheFrameLoopExpects)
 {
     GLdouble projectionBefore[16], projectionAfter[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projectionBefore);
-    frameClock.now = 1.0;
-    overlay.sync(4);
+    clock.now = 1.0;
+    overlay.sync(4, clock);
     drawAt(1.1);
     glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
     EXPECT_TRUE(std::equal(projectionBefore, projectionBefore + 16, projectionAfter));
@@ -161,9 +162,9 @@ TEST_F(OverlayGl, TempoEffectsShowNothingWhileNoMusicSetTheTempo)
 {
     overlay.tempoUnit = 0.0f;
     for (int trigger : {1, 2, 3, 4, 5, 6}) {
-        frameClock.now = 2.0;
+        clock.now = 2.0;
         overlay.init();
-        overlay.sync(trigger);
+        overlay.sync(trigger, clock);
         EXPECT_TRUE(CentreIs(drawAt(2.0), picture)) << "trigger " << trigger;
     }
 }

@@ -121,6 +121,22 @@ TEST(CurvePath, OutOfRangeSegmentCountsStayWithinTheKeys)
     }
 }
 
+// The one place the stored count is held, for the player and the tools alike.
+TEST(CurvePath, HoldsItsStoredSegmentCountToTheKeys)
+{
+    const struct {
+        int32_t stored;
+        int usable;
+    } cases[] = {
+        {-2147483647 - 1, 0}, {-1, 0}, {0, 0}, {1, 1}, {62, 62}, {63, 63}, {64, 63}, {2147483647, 63},
+    };
+    for (const auto& c : cases) {
+        CurvePath path;
+        path.segmentCount = c.stored;
+        EXPECT_EQ(path.usableSegments(), c.usable) << c.stored;
+    }
+}
+
 TEST(CurvePath, NonFiniteParametersGiveTheFirstKey)
 {
     TempDir dir;

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "assets/FontTextures.h"
 #include "assets/Material.h"
 #include "objects/Background.h"
 #include "objects/Cube.h"
 #include "objects/Fog.h"
 #include "objects/Foreground.h"
-#include "objects/FontTextures.h"
 #include "objects/InvertedCube.h"
 #include "objects/ModelObject.h"
 #include "objects/Point.h"

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/FrameClock.h"
 #include "sequence/ScreenOverlay.h"
 
 // A copy of the overlay's four effects, for comparing states in tests.
@@ -21,14 +22,14 @@ inline OverlayEffects effectsOf(const ScreenOverlay& overlay)
 constexpr float testTempoUnit = 0.25f;
 
 // The effects a cleared overlay at the tests' tempo has after these triggers,
-// at the clock's now.
-inline OverlayEffects effectsAfter(std::initializer_list<int> triggers)
+// at `clock`'s now.
+inline OverlayEffects effectsAfter(const FrameClock& clock, std::initializer_list<int> triggers)
 {
     ScreenOverlay overlay;
     overlay.init();
     overlay.tempoUnit = testTempoUnit;
     for (int trigger : triggers)
-        overlay.sync(trigger);
+        overlay.sync(trigger, clock);
     return effectsOf(overlay);
 }
 

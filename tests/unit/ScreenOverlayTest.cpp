@@ -14,11 +14,16 @@ protected:
     void SetUp() override
     {
         overlay.init();
+        // The program's clock stands elsewhere: the overlay reads only the
+        // clock it is given.
         frameClock = FrameClock{};
-        frameClock.now = 12.5;
+        frameClock.now = 99.0;
+        clock.now = 12.5;
         overlay.tempoUnit = testTempoUnit;
     }
+    void TearDown() override { frameClock = FrameClock{}; }
     ScreenOverlay overlay;
+    FrameClock clock;
 };
 
 enum class Slot { WhiteFade, BlackFade, WhitePulse, BlackDip };
@@ -42,14 +47,14 @@ class TriggerTable : public ScreenOverlayTriggers,
 TEST_P(TriggerTable, StartsItsEffectNowForItsDurationAndTouchesNoOther)
 {
     const TriggerCase& c = GetParam();
-    OverlayEffects expected = effectsAfter({});
+    OverlayEffects expected = effectsAfter(clock, {});
     switch (c.slot) {
     case Slot::WhiteFade: expected.whiteFade = {12.5 + c.seconds, 12.5, c.reverse}; break;
     case Slot::BlackFade: expected.blackFade = {12.5 + c.seconds, 12.5, c.reverse}; break;
     case Slot::WhitePulse: expected.whitePulse = {12.5, 12.5 + c.seconds}; break;
     case Slot::BlackDip: expected.blackDip = {12.5, 12.5 + c.seconds}; break;
     }
-    overlay.sync(c.trigger);
+    overlay.sync(c.trigger, clock);
     EXPECT_TRUE(sameEffects(effectsOf(overlay), expected));
     EXPECT_STREQ(ScreenOverlay::triggerName(c.trigger), c.name);
 }
@@ -69,17 +74,17 @@ INSTANTIATE_TEST_SUITE_P(Triggers, TriggerTable, ::testing::Values(
 TEST_F(ScreenOverlayTriggers, IgnoresNumbersWithoutAnEffect)
 {
     for (int n : {7, 8, 27, 255, -1}) {
-        overlay.sync(n);
+        overlay.sync(n, clock);
         EXPECT_EQ(ScreenOverlay::triggerName(n), nullptr) << n;
     }
-    EXPECT_TRUE(sameEffects(effectsOf(overlay), effectsAfter({})));
+    EXPECT_TRUE(sameEffects(effectsOf(overlay), effectsAfter(clock, {})));
 }
 
 TEST_F(ScreenOverlayTriggers, ALaterTriggerOfTheWhiteFadeReplacesTheRunningOneWithItsDirection)
 {
-    overlay.sync(6);
-    frameClock.now = 13.0;
-    overlay.sync(0);
+    overlay.sync(6, clock);
+    clock.now = 13.0;
+    overlay.sync(0, clock);
     EXPECT_EQ(overlay.whiteFade.startTime, 13.0);
     EXPECT_DOUBLE_EQ(overlay.whiteFade.endTime, 13.2);
     EXPECT_FALSE(overlay.whiteFade.reverse);
@@ -88,7 +93,7 @@ TEST_F(ScreenOverlayTriggers, ALaterTriggerOfTheWhiteFadeReplacesTheRunningOneWi
 TEST_F(ScreenOverlayTriggers, InitClearsEveryEffect)
 {
     for (int n = 0; n < 7; ++n)
-        overlay.sync(n);
+        overlay.sync(n, clock);
     overlay.init();
     EXPECT_TRUE(sameEffects(effectsOf(overlay), OverlayEffects{}));
     EXPECT_EQ(overlay.whiteFade.endTime, 0.0);

@@ -22,7 +22,7 @@ struct Reported {
 };
 std::vector<Reported> reported;
 
-void recordSync(SoundSong* song, int parameter)
+void recordSync(void*, SoundSong* song, int parameter)
 {
     reported.push_back({parameter, song->renderedFrames()});
 }

@@ -43,7 +43,7 @@ private:
 std::mutex collectedLock;
 std::vector<int> collected;
 
-void collectSync(SoundSong*, int parameter)
+void collectSync(void*, SoundSong*, int parameter)
 {
     std::lock_guard<std::mutex> guard(collectedLock);
     collected.push_back(parameter);
@@ -149,7 +149,7 @@ TEST(SoundSystem, PlaysTheModuleToTheDeviceAndReportsEveryZxx)
     SoundSong* song = sound.loadSong(module.path);
     ASSERT_TRUE(song);
     ASSERT_TRUE(sound.playSong(song));
-    ASSERT_TRUE(sound.setSyncCallback(song, &collectSync));
+    ASSERT_TRUE(sound.setSyncCallback(song, &collectSync, nullptr));
     ASSERT_TRUE(waitUntil([&] { return song->finished(); }));
     sound.close();  // the last buffer is on disk once the device is closed
 
@@ -183,7 +183,7 @@ TEST(SoundSystem, MissingEmptyOrGarbageModulesLoadNothing)
         EXPECT_EQ(sound.loadSong(path), nullptr) << path;
 
     EXPECT_FALSE(sound.playSong(nullptr));
-    EXPECT_FALSE(sound.setSyncCallback(nullptr, &collectSync));
+    EXPECT_FALSE(sound.setSyncCallback(nullptr, &collectSync, nullptr));
     EXPECT_EQ(sound.songBpm(nullptr), 0);
     EXPECT_FALSE(sound.stopSong(nullptr));
     EXPECT_FALSE(sound.freeSong(nullptr));
@@ -202,7 +202,7 @@ TEST(SoundSystem, FreesAndClosesSafelyWhilePlaying)
         SoundSong* song = sound.loadSong(module.path);
         ASSERT_TRUE(song);
         sound.playSong(song);
-        sound.setSyncCallback(song, &collectSync);
+        sound.setSyncCallback(song, &collectSync, nullptr);
         ASSERT_TRUE(waitUntil([&] { return song->renderedFrames() > 0; }));
         if (round % 2)
             sound.close();
@@ -236,7 +236,7 @@ TEST(SoundSystem, CallerRenderedModePlaysOnlyWhatIsPulledAndTheSameEveryRun)
         ASSERT_TRUE(song);
         ASSERT_TRUE(sound.playSong(song));
         clearCollected();
-        ASSERT_TRUE(sound.setSyncCallback(song, &collectSync));
+        ASSERT_TRUE(sound.setSyncCallback(song, &collectSync, nullptr));
         EXPECT_NEAR(sound.songSeconds(song), module.timeline.back().seconds, 0.1);
         std::vector<int16_t> chunk(2 * pull);
         size_t got = pull;
@@ -344,6 +344,29 @@ TEST_F(MusicPlayerTest, ALaterMusicFileLineFreesTheModuleItReplaces)
         musicPlayer.load(module.path);
     EXPECT_NE(musicPlayer.song, nullptr);
     EXPECT_EQ(musicPlayer.sound.loadedSongCount(), 1u);
+}
+
+// The callback play() registers carries its own player: a second player (a
+// tool's, a capture's) queues its song's values on itself, never on the
+// show's player.
+TEST_F(MusicPlayerTest, QueuesItsSongsValuesOnItselfAlone)
+{
+    const GeneratedModule module = generateModule("flow", folder.path());
+    MusicPlayer own;
+    own.sound.setCallerRendered(true);
+    own.init(1);
+    own.load(module.path);
+    ASSERT_TRUE(own.song);
+    own.play();
+    constexpr size_t pull = 1024;
+    std::vector<int16_t> chunk(2 * pull);
+    while (own.sound.renderInto(chunk.data(), pull) == pull) {
+    }
+    std::vector<uint8_t> ownValues, showValues;
+    own.takeSyncValues(ownValues);
+    musicPlayer.takeSyncValues(showValues);
+    EXPECT_EQ(std::vector<int>(ownValues.begin(), ownValues.end()), module.values());
+    EXPECT_TRUE(showValues.empty());
 }
 
 TEST_F(MusicPlayerTest, StopAndReleaseDoNothingUnlessTheirFlagsAreSet)

@@ -15,7 +15,7 @@ const char* const soundtrackPath = TOOLS_DIR "/../show/data/soundtrack.xm";
 
 std::vector<int> played;
 
-void recordValue(SoundSong*, int parameter)
+void recordValue(void*, SoundSong*, int parameter)
 {
     played.push_back(parameter);
 }

@@ -51,8 +51,11 @@ class SyncValues : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's clock stands elsewhere: the overlay reads only the
+        // clock the frame passes on.
         frameClock = FrameClock{};
-        frameClock.now = 3.0;
+        frameClock.now = 99.0;
+        clock.now = 3.0;
         screenOverlay.tempoUnit = testTempoUnit;
         screenOverlay.init();
         demoSequence.order.fill(nullptr);
@@ -70,7 +73,10 @@ protected:
         actionTarget = nullptr;
         screenOverlay.tempoUnit = 0.0f;
         screenOverlay.init();
+        frameClock = FrameClock{};
     }
+
+    FrameClock clock;
 
     RecordingScene outgoing{outgoingMarker};
     RecordingScene incoming{incomingMarker};
@@ -78,10 +84,10 @@ protected:
 
 TEST_F(SyncValues, ZeroRunsTheOutgoingScenesListZeroThenTheSwitchHappensAtTheFrameStep)
 {
-    demoSequence.handleSyncValue(0);
+    demoSequence.handleSyncValue(0, clock);
     EXPECT_EQ(outgoing.recorder->calls, std::vector<int32_t>{outgoingMarker + 0});
     EXPECT_TRUE(demoSequence.advanceRequested);
-    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({})));
+    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter(clock, {})));
 
     EXPECT_TRUE(demoSequence.frameStep(FrameClock{}));  // a switching frame draws nothing
     EXPECT_EQ(demoSequence.current, &incoming.scene);
@@ -103,9 +109,9 @@ class ValueTable : public SyncValues, public ::testing::WithParamInterface<Value
 TEST_P(ValueTable, FiresItsTriggerThenRunsTheCurrentScenesList)
 {
     const int v = GetParam().value;
-    demoSequence.handleSyncValue(uint8_t(v));
+    demoSequence.handleSyncValue(uint8_t(v), clock);
     const OverlayEffects expected =
-        GetParam().trigger < 0 ? effectsAfter({}) : effectsAfter({GetParam().trigger});
+        GetParam().trigger < 0 ? effectsAfter(clock, {}) : effectsAfter(clock, {GetParam().trigger});
     EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), expected));
     EXPECT_EQ(outgoing.recorder->calls, std::vector<int32_t>{outgoingMarker + v});
     EXPECT_FALSE(demoSequence.advanceRequested);
@@ -122,33 +128,34 @@ INSTANTIATE_TEST_SUITE_P(Values, ValueTable, ::testing::Values(
 TEST_F(SyncValues, AValueWithAnEmptyListOnlyFiresItsTrigger)
 {
     outgoing.scene.onSync[3].clearActions();
-    demoSequence.handleSyncValue(3);
-    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({2})));
+    demoSequence.handleSyncValue(3, clock);
+    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter(clock, {2})));
     EXPECT_TRUE(outgoing.recorder->calls.empty());
     EXPECT_FALSE(demoSequence.advanceRequested);
 }
 
 TEST_F(SyncValues, QueuedValuesAreAllHandledInArrivalOrderBeforeTheFrameStep)
 {
-    MusicPlayer::onZxx(nullptr, 5);
-    MusicPlayer::onZxx(nullptr, 0x100 + 9);  // only the low 8 bits count
-    MusicPlayer::onZxx(nullptr, 0);
-    MusicPlayer::onZxx(nullptr, 2);
-    demoSequence.handleQueuedSyncValues(musicPlayer);
+    MusicPlayer music;
+    MusicPlayer::onZxx(&music, nullptr, 5);
+    MusicPlayer::onZxx(&music, nullptr, 0x100 + 9);  // only the low 8 bits count
+    MusicPlayer::onZxx(&music, nullptr, 0);
+    MusicPlayer::onZxx(&music, nullptr, 2);
+    demoSequence.handleQueuedSyncValues(music, clock);
     EXPECT_EQ(outgoing.recorder->calls, (std::vector<int32_t>{5, 9, 0, 2}));
     EXPECT_TRUE(demoSequence.advanceRequested);
-    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({4, 1})));
+    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter(clock, {4, 1})));
 
-    demoSequence.handleQueuedSyncValues(musicPlayer);  // nothing left
+    demoSequence.handleQueuedSyncValues(music, clock);  // nothing left
     EXPECT_EQ(outgoing.recorder->calls.size(), 4u);
 }
 
 TEST_F(SyncValues, WithoutACurrentSceneOnlyTheTriggerAndTheAdvanceHappen)
 {
     demoSequence.current = nullptr;
-    demoSequence.handleSyncValue(255);
-    demoSequence.handleSyncValue(0);
-    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter({6})));
+    demoSequence.handleSyncValue(255, clock);
+    demoSequence.handleSyncValue(0, clock);
+    EXPECT_TRUE(sameEffects(effectsOf(screenOverlay), effectsAfter(clock, {6})));
     EXPECT_TRUE(demoSequence.advanceRequested);
     EXPECT_TRUE(outgoing.recorder->calls.empty());
 }

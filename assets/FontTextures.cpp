@@ -1,4 +1,4 @@
-#include "objects/FontTextures.h"
+#include "assets/FontTextures.h"
 
 #include <GL/gl.h>
 
@@ -37,6 +37,13 @@ void FontTextures::loadFonts(const std::string& firstPath, const std::string& se
     loadSheet(first, firstPath);
     loadSheet(second, secondPath);
     pending = false;
+}
+
+void FontTextures::release()
+{
+    first.release();
+    second.release();
+    pending = true;
 }
 
 void FontTextures::drawText(const std::string& text) const

@@ -28,6 +28,10 @@ public:
     // from the current matrix: the pen advances 0.6 per glyph or space, and a
     // line feed or "." goes back to the line start one unit down.
     void drawText(const std::string& text) const;
+    // Shutdown: frees both sheets and their GL textures while the program
+    // still releases its other GL resources, and marks them to be loaded
+    // again.
+    void release();
 
     Texture first;
     Texture second;
@@ -37,5 +41,6 @@ private:
     void drawGlyph(unsigned char code) const;
 };
 
-// The program's font sheets, shared by all text objects.
+// The program's font sheets, shared by all text objects; released by the
+// shutdown with the material library.
 extern FontTextures fontTextures;
