@@ -2,7 +2,10 @@
 // it holds, and models shared by the bytes they decode to.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +14,62 @@
 #include "base/MemoryBudget.h"
 #include "base/ReaderNotes.h"
 #include "objects/ModelObject.h"
+#include "procedural/ChessFloor.h"
 #include "procedural/TorusKnot.h"
 #include "script/Scene.h"
 #include "support/Md3Bytes.h"
 #include "support/SceneScripts.h"
 #include "support/TestFiles.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's own count of the heap, which its malloc keeps instead
+// of glibc's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// Bytes the program holds on the heap now.
+size_t heapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+struct BufferCase {
+    const char* title;
+    std::function<SceneObject*()> make;
+    uint64_t mostBytes;  // what one object of the type may hold
+};
+
+void PrintTo(const BufferCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+class ObjectBuffers : public ::testing::TestWithParam<BufferCase> {};
+
+// The budget counts what each type says it allocates, so that must be what
+// init() takes; a torus knot once kept a whole frame's text (868 KB) besides.
+TEST_P(ObjectBuffers, InitTakesWhatTheTypeCountsAgainstTheBudget)
+{
+    std::unique_ptr<SceneObject> object(GetParam().make());
+    const size_t before = heapBytes();
+    object->init();
+    const size_t taken = heapBytes() - before;
+    EXPECT_LE(taken, object->bufferBytes());
+    EXPECT_GE(taken, object->bufferBytes() * 9 / 10);
+    EXPECT_LE(object->bufferBytes(), GetParam().mostBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ObjectBuffers,
+    ::testing::Values(BufferCase{"TorusKnot", [] { return new TorusKnot; }, 420 * 1024},
+                      BufferCase{"ChessFloor", [] { return new ChessFloor; }, 400 * 1024}));
 
 // Limits a few objects reach, above whatever other code of the test program
 // still holds; the player's limits come back afterwards.
@@ -113,8 +165,9 @@ TEST_P(OverBudget, MakesWhatFitsSaysSoOnceAndTheSceneStillRuns)
             << i;
     // Each refused block closed again: "tail" stands at the top, not below the camera.
     EXPECT_EQ(countDescendants(*scene.root.rootCamera), c.made + (c.tailMade ? 1 : 0));
-    if (c.tailMade)
+    if (c.tailMade) {
         EXPECT_EQ(topLevel(scene, c.made), scene.root.findObject("tail"));
+    }
     // The refused blocks' lines moved the camera instead, the last one last.
     EXPECT_FLOAT_EQ(scene.root.rootCamera->position.x, float(c.blocks - 1));
 
