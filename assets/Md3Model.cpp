@@ -6,14 +6,25 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/ByteReader.h"
 #include "base/FilePath.h"
+#include "base/MemoryBudget.h"
 
 float md3NormalTable[256][256][3];
+
+struct Md3Mesh {
+    std::vector<Md3Surface> surfaces;
+    uint64_t budgetedBytes = 0;  // counted against showBudget while the mesh lives
+
+    ~Md3Mesh() { showBudget.releaseBytes(budgetedBytes); }
+};
 
 namespace {
 
@@ -285,6 +296,78 @@ void drawSurface(const Md3Surface& surface, int32_t a, int32_t b, float f, bool 
     }
 }
 
+template <typename Record>
+bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
+}
+
+bool sameSurfaces(const std::vector<Md3Surface>& a, const std::vector<Md3Surface>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Md3Surface& x, const Md3Surface& y) {
+                          return x.frameCount == y.frameCount && x.vertexCount == y.vertexCount &&
+                                 sameRecords(x.triangles, y.triangles) &&
+                                 sameRecords(x.texCoords, y.texCoords) &&
+                                 sameRecords(x.vertices, y.vertices);
+                      });
+}
+
+uint64_t decodedBytes(const std::vector<Md3Surface>& surfaces)
+{
+    uint64_t bytes = surfaces.size() * sizeof(Md3Surface);
+    for (const Md3Surface& surface : surfaces)
+        bytes += surface.triangles.size() * sizeof(Md3Triangle) +
+                 surface.texCoords.size() * sizeof(Md3TexCoord) +
+                 surface.vertices.size() * sizeof(Md3Vertex);
+    return bytes;
+}
+
+// Meshes in use, by a hash of the file bytes they were decoded from; files
+// that hash alike are told apart by their decoded surfaces. A show that puts
+// one model in many objects, or reloads a scene again and again, holds one
+// decoded copy of it rather than one per object (a 60 MB model in 50 objects
+// took 3 GB). The store holds no mesh itself: the last model that lets go of
+// one frees it.
+using MeshStore = std::unordered_map<size_t, std::vector<std::weak_ptr<const Md3Mesh>>>;
+
+MeshStore& meshStore()
+{
+    static MeshStore store;
+    return store;
+}
+
+size_t fileHash(const std::vector<uint8_t>& file)
+{
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+}
+
+// The mesh in use with these surfaces, or a new one for them when the
+// budget has room; nullptr when it has not.
+std::shared_ptr<const Md3Mesh> shareMesh(const std::vector<uint8_t>& file,
+                                         std::vector<Md3Surface>& surfaces)
+{
+    std::vector<std::weak_ptr<const Md3Mesh>>& alike = meshStore()[fileHash(file)];
+    alike.erase(std::remove_if(alike.begin(), alike.end(),
+                               [](const std::weak_ptr<const Md3Mesh>& mesh) { return mesh.expired(); }),
+                alike.end());
+    for (const std::weak_ptr<const Md3Mesh>& entry : alike) {
+        std::shared_ptr<const Md3Mesh> mesh = entry.lock();
+        if (mesh && sameSurfaces(mesh->surfaces, surfaces))
+            return mesh;
+    }
+    const uint64_t bytes = decodedBytes(surfaces);
+    if (!showBudget.admitBytes(bytes))
+        return nullptr;
+    auto mesh = std::make_shared<Md3Mesh>();
+    mesh->surfaces = std::move(surfaces);
+    mesh->budgetedBytes = bytes;
+    alike.push_back(mesh);
+    return mesh;
+}
+
 }  // namespace
 
 Md3BlendedVertex blendVertex(const Md3Vertex& from, const Md3Vertex& to, float f)
@@ -335,8 +418,12 @@ int Md3Model::loadFile(const std::string& path)
     if (file.size() > maxFileBytes || !skipFramesAndTags(in, read) ||
         !readSurfaces(file, in, read, readSurfaceList))
         return notAModel;
+    mesh = shareMesh(file, readSurfaceList);
+    if (!mesh) {
+        showBudget.reportRefusal(path, "the model is not loaded");
+        return pastBudget;
+    }
     header = read;
-    surfaces = std::move(readSurfaceList);
     lastFrame = read.frameCount - 1;
     if (currentFrame > lastFrame)
         currentFrame = 0;
@@ -345,9 +432,15 @@ int Md3Model::loadFile(const std::string& path)
     return loaded;
 }
 
+const std::vector<Md3Surface>& Md3Model::surfaces() const
+{
+    static const std::vector<Md3Surface> none;
+    return mesh ? mesh->surfaces : none;
+}
+
 void Md3Model::drawFrames(int32_t a, int32_t b, float f) const
 {
-    for (const Md3Surface& surface : surfaces)
+    for (const Md3Surface& surface : surfaces())
         drawSurface(surface, a, b, f, textured);
 }
 
@@ -380,8 +473,7 @@ void Md3Model::advance(double delta)
 
 void Md3Model::release()
 {
-    surfaces.clear();
-    surfaces.shrink_to_fit();
+    mesh.reset();
     header = Md3Header{};
     lastFrame = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ extern float md3NormalTable[256][256][3];
 // Fills md3NormalTable unless it is filled already.
 void buildNormalTable();
 
+// The decoded surfaces of one model file. Models that load files decoding
+// to the same surfaces share one mesh, which nothing changes once read; it
+// counts against the show's memory budget while any model holds it.
+struct Md3Mesh;
+
 // A vertex-animated MD3 model with its playback state: two key frames
 // blended linearly (positions and normals), advancing at framesPerSecond and
 // wrapping after the last frame. Drawn in immediate mode in the file's own
@@ -78,6 +84,7 @@ public:
     static constexpr int loaded = 1;
     static constexpr int cannotOpen = -1;
     static constexpr int notAModel = -2;
+    static constexpr int pastBudget = -3;  // a new mesh that the show's budget has no room for
 
     // Largest file read; anything longer is refused, which also keeps a
     // never-ending special file from being read forever.
@@ -89,7 +96,8 @@ public:
     // whose magic or version is wrong, leaves the model as it was; a file
     // whose counts, offsets or indices do not fit its length leaves the
     // model empty. Frames of the current pair past the new last frame wrap
-    // to 0.
+    // to 0. A mesh of surfaces no other model holds must fit the show's
+    // memory budget; one that does not leaves the model empty (pastBudget).
     int loadFile(const std::string& path);
     // Draws every surface with frame a blended towards frame b by weight f;
     // a surface that lacks either frame is skipped.
@@ -105,7 +113,11 @@ public:
     // Frees all surfaces; the model then draws nothing.
     void release();
 
-    bool isEmpty() const { return surfaces.empty(); }
+    bool isEmpty() const { return surfaces().empty(); }
+    // The decoded surfaces, shared with the models that loaded the same.
+    const std::vector<Md3Surface>& surfaces() const;
+    // True when both models draw the one decoded copy of their surfaces.
+    bool sharesMeshWith(const Md3Model& other) const { return mesh && mesh == other.mesh; }
 
     int32_t currentFrame = 0;
     int32_t nextFrame = 0;
@@ -113,6 +125,8 @@ public:
     int32_t framesPerSecond = 25;
     Md3Header header;        // as read by the last successful load
     int32_t lastFrame = 0;   // highest frame index; the animation wraps after it
-    std::vector<Md3Surface> surfaces;
     bool textured = true;    // send the file's texture coordinates
+
+private:
+    std::shared_ptr<const Md3Mesh> mesh;  // none while empty
 };

@@ -61,7 +61,7 @@ void openWindow()
 int64_t triangleCount(const Md3Model& model)
 {
     int64_t count = 0;
-    for (const Md3Surface& surface : model.surfaces)
+    for (const Md3Surface& surface : model.surfaces())
         count += int64_t(surface.triangles.size());
     return count;
 }
@@ -73,7 +73,7 @@ void LoadLarge(benchmark::State& state)
         Md3Model model;
         if (model.loadFile(file.path) != Md3Model::loaded)
             state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(model.surfaces.data());
+        benchmark::DoNotOptimize(model.surfaces().data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * file.bytes);
 }
@@ -98,7 +98,7 @@ void DrawBlended(benchmark::State& state)
 std::vector<float> blendedCorners(const Md3Model& model)
 {
     std::vector<float> corners;
-    for (const Md3Surface& surface : model.surfaces) {
+    for (const Md3Surface& surface : model.surfaces()) {
         for (const Md3Triangle& triangle : surface.triangles) {
             for (int32_t i : triangle.index) {
                 const Md3BlendedVertex v =

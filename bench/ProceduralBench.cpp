@@ -279,8 +279,13 @@ private:
 bool sameDebugText(const TorusKnot& ours, PerVertexKnot<KeptLines>& perVertex)
 {
     std::string& text = perVertex.writeLines.text;
-    const bool same = text.size() == ours.debugTextLength() &&
-                      text.compare(0, std::string::npos, ours.debugText(), ours.debugTextLength()) == 0;
+    char* written = nullptr;
+    size_t writtenLength = 0;
+    std::FILE* memory = open_memstream(&written, &writtenLength);
+    ours.writeDebugText(memory);
+    std::fclose(memory);
+    const bool same = text == std::string(written, writtenLength);
+    std::free(written);
     text.clear();
     return same;
 }

@@ -12,7 +12,7 @@ namespace {
 // surface holding all of its frames' vertices.
 void checkDrawable(const Md3Model& model)
 {
-    for (const Md3Surface& surface : model.surfaces) {
+    for (const Md3Surface& surface : model.surfaces()) {
         if (surface.frameCount != model.lastFrame + 1 ||
             surface.texCoords.size() != size_t(surface.vertexCount) ||
             surface.vertices.size() != size_t(surface.frameCount) * size_t(surface.vertexCount))

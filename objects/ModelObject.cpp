@@ -30,9 +30,9 @@ void ModelObject::load(const std::string& argument)
     const int result = model.loadFile(fields.wordAt(0));
     if (result != Md3Model::loaded && readerNotes)
         readerNotes->addHere("model " + quoted(fields.wordAt(0)) +
-                             (result == Md3Model::cannotOpen
-                                  ? " cannot be opened"
-                                  : " is no MD3 model the player reads") +
+                             (result == Md3Model::cannotOpen   ? " cannot be opened"
+                              : result == Md3Model::pastBudget ? " does not fit the show's memory budget"
+                                                               : " is no MD3 model the player reads") +
                              ": the line loads no model");
     if (fields.wordCount >= 2)
         material = findMaterial(fields.wordAt(1));

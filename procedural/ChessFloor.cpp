@@ -30,6 +30,12 @@ int32_t wrapped(int32_t index, int32_t step)
 
 }  // namespace
 
+uint64_t ChessFloor::bufferBytes() const
+{
+    return uint64_t(2) * cellCount * sizeof(Vector3) +
+           uint64_t(stripCount) * stripVertices * sizeof(MeshVertex);
+}
+
 void ChessFloor::init()
 {
     previousHeights.assign(cellCount, Vector3{});

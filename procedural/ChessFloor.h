@@ -28,6 +28,7 @@ public:
 
     // Allocates the grids and the strips and lays them out flat.
     void init() override;
+    uint64_t bufferBytes() const override;
     // Scroll, drop, ripple step, strips rebuilt from the heights before the
     // step, then the two grids swapped.
     void update(const FrameClock& clock) override;

@@ -53,14 +53,18 @@ void stepWinding(float& target)
 
 }  // namespace
 
+uint64_t TorusKnot::bufferBytes() const
+{
+    return uint64_t(vertexCount) * sizeof(MeshVertex) + uint64_t(curvePointCount) * sizeof(Vector3) +
+           uint64_t(ringCount) * (sizeof(Ring) + ringDebugChars);
+}
+
 void TorusKnot::init()
 {
     renderBuffer.assign(vertexCount, MeshVertex{});
     curvePoints.assign(curvePointCount, Vector3{});
     rings.assign(ringCount, Ring{});
     ringDebugText.assign(ringCount * ringDebugChars, '\0');
-    // Each vertex of each strip repeats the two lines of its ring.
-    frameDebugText.assign(static_cast<size_t>(vertexCount) * ringDebugChars, '\0');
     rebuildTube();
 }
 
@@ -91,9 +95,9 @@ void TorusKnot::update(const FrameClock& clock)
     knotP = static_cast<float>(knotP + (targetKnotP - knotP) * delta * 3);
     knotQ = static_cast<float>(knotQ + (targetKnotQ - knotQ) * delta * 3);
     rebuildTube();
-    // One write for the frame's 16,080 lines, through the same stream as the
-    // other echo lines so that they keep their order.
-    std::fwrite(frameDebugText.data(), 1, frameDebugLength, stdout);
+    // Through the same stream as the other echo lines, so that they keep
+    // their order.
+    writeDebugText(stdout);
 }
 
 void TorusKnot::rebuildTube()
@@ -111,7 +115,6 @@ void TorusKnot::rebuildTube()
         formatRingDebugText(index);
     }
     fillStrips();
-    gatherDebugText();
 }
 
 void TorusKnot::sampleCurve()
@@ -169,21 +172,44 @@ void TorusKnot::fillStrips()
     }
 }
 
-// The lines in the order the vertices are stored, two per vertex.
-void TorusKnot::gatherDebugText()
+// The lines in the order the vertices are stored, two per vertex. A frame's
+// 16,080 lines are 868 KB, which a knot no longer keeps: they are assembled
+// from the 200 ring texts into a chunk of whole strips and written a chunk at
+// a time, about 30 writes a frame instead of 16,080 small ones.
+void TorusKnot::writeDebugText(std::FILE* out) const
 {
-    char* out = frameDebugText.data();
+    if (rings.empty())
+        return;
+    char chunk[debugChunkBytes];
+    char* end = chunk;
     for (int32_t strip = 0; strip < stripCount; ++strip) {
-        const int32_t thisRing = strip % ringCount;
-        const int32_t nextRing = (strip + 1) % ringCount;
-        for (int32_t side = 0; side < sideCount; ++side) {
-            for (int32_t ring : {thisRing, nextRing}) {
-                std::memcpy(out, &ringDebugText[ring * ringDebugChars], rings[ring].debugLength);
-                out += rings[ring].debugLength;
-            }
+        if (static_cast<size_t>(chunk + debugChunkBytes - end) < stripDebugChars) {
+            std::fwrite(chunk, 1, static_cast<size_t>(end - chunk), out);
+            end = chunk;
         }
+        end = appendStripDebugText(strip, end);
     }
-    frameDebugLength = static_cast<size_t>(out - frameDebugText.data());
+    std::fwrite(chunk, 1, static_cast<size_t>(end - chunk), out);
+}
+
+// Strip k's lines: for each side, ring k's two lines, then ring k + 1's.
+char* TorusKnot::appendStripDebugText(int32_t strip, char* out) const
+{
+    const Ring& thisRing = rings[strip % ringCount];
+    const Ring& nextRing = rings[(strip + 1) % ringCount];
+    const char* thisText = &ringDebugText[(strip % ringCount) * ringDebugChars];
+    const char* nextText = &ringDebugText[((strip + 1) % ringCount) * ringDebugChars];
+    char* const pair = out;
+    std::memcpy(out, thisText, thisRing.debugLength);
+    out += thisRing.debugLength;
+    std::memcpy(out, nextText, nextRing.debugLength);
+    out += nextRing.debugLength;
+    const size_t pairLength = static_cast<size_t>(out - pair);
+    for (int32_t side = 1; side < sideCount; ++side) {
+        std::memcpy(out, pair, pairLength);
+        out += pairLength;
+    }
+    return out;
 }
 
 void TorusKnot::draw()

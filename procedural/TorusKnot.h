@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ public:
 
     // Allocates the buffers and builds the starting shape.
     void init() override;
+    uint64_t bufferBytes() const override;
     // Animates phase, swell and windings, rebuilds the tube and writes the
-    // frame's debugging lines in one block.
+    // frame's debugging lines.
     void update(const FrameClock& clock) override;
     void draw() override;
     // First field: material name of the sphere map.
@@ -41,9 +43,9 @@ public:
     // 3: swell by 40; other values nothing.
     void sync(int32_t n) override;
 
-    // The debugging lines of the latest update, as written to standard output.
-    const char* debugText() const { return frameDebugText.data(); }
-    size_t debugTextLength() const { return frameDebugLength; }
+    // Writes the debugging lines of the current shape to `out`, as update
+    // writes them to standard output: two for each stored vertex, in order.
+    void writeDebugText(std::FILE* out) const;
 
     std::vector<MeshVertex> renderBuffer;  // stripCount quad strips of stripVertices
     std::vector<Vector3> curvePoints;      // curvePointCount samples of the curve
@@ -68,17 +70,21 @@ private:
     };
     // The two debugging lines of one ring: "n2:" and "b:", three numbers each.
     static constexpr size_t ringDebugChars = 2 * (3 + 3 * generalFloatMaxChars + 3);
+    // Most bytes of one strip's lines: a pair of rings' lines for each side.
+    static constexpr size_t stripDebugChars = 2 * sideCount * ringDebugChars;
+    // What one write of debugging lines takes at most: whole strips, on the
+    // stack while the lines are written.
+    static constexpr size_t debugChunkBytes = 64 * 1024;
+    static_assert(debugChunkBytes >= stripDebugChars, "a chunk holds a strip");
 
     void rebuildTube();
     void sampleCurve();
     void frameRing(int32_t index, const float* sideSines, const float* sideCosines);
     void formatRingDebugText(int32_t index);
     void fillStrips();
-    void gatherDebugText();
+    char* appendStripDebugText(int32_t strip, char* out) const;
     void drawStrips(int32_t verticesPerCall) const;
 
     std::vector<Ring> rings;
-    std::vector<char> ringDebugText;   // ringCount slots of ringDebugChars
-    std::vector<char> frameDebugText;  // one frame's lines, reused
-    size_t frameDebugLength = 0;
+    std::vector<char> ringDebugText;  // ringCount slots of ringDebugChars
 };

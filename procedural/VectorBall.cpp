@@ -26,6 +26,11 @@ void drawSurface(GLenum mode)
 
 }  // namespace
 
+uint64_t VectorBall::bufferBytes() const
+{
+    return (uint64_t(vertexCount) + uint64_t(ringCount + 1) * segmentCount) * sizeof(MeshVertex);
+}
+
 void VectorBall::init()
 {
     renderBuffer.assign(vertexCount, MeshVertex{});

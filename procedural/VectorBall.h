@@ -38,6 +38,7 @@ public:
     // the ambient and diffuse material of every lit object), face culling off
     // until the next draw that enables it.
     void init() override;
+    uint64_t bufferBytes() const override;
     // Advances the shared clocks and the wave amplitude, rebuilds the surface.
     void update(const FrameClock& clock) override;
     void draw() override;

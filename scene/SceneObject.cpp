@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/MemoryBudget.h"
 
 namespace {
 
@@ -145,6 +146,15 @@ SceneObject::~SceneObject()
 {
     destroyObjectChain(next);
     destroyObjectChain(firstChild);
+    if (budgeted)
+        showBudget.releaseObject(budgetedBytes);
+}
+
+bool SceneObject::enterBudget()
+{
+    budgetedBytes = bufferBytes();
+    budgeted = showBudget.admitObject(budgetedBytes);
+    return budgeted;
 }
 
 void SceneObject::destroyChildren()

@@ -37,6 +37,13 @@ public:
     virtual void load(const std::string& argument) { (void)argument; }
     // Called by the "sync" action with its truncated number.
     virtual void sync(int32_t n) { (void)n; }
+    // Bytes of the buffers init() allocates, asked by enterBudget before the
+    // object is linked; a type without buffers holds none.
+    virtual uint64_t bufferBytes() const { return 0; }
+
+    // Counts the object and its buffers against showBudget until it is
+    // destroyed; false, counting nothing, when the budget has no room.
+    bool enterBudget();
 
     void setName(const std::string& text) { name = text; }
     // Links newChild (taking ownership) as this object's last child, then
@@ -88,6 +95,8 @@ private:
     void stepScale(double delta);
     void drawSelf(const FrameClock& clock);
 
+    uint64_t budgetedBytes = 0;  // what enterBudget counted, given back on destruction
+    bool budgeted = false;
     SceneObject* parentLink = nullptr;  // kept so linking and "end new" need no walk
     SceneObject* lastChild = nullptr;   // kept so appending a child needs no walk
 };

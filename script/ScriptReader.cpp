@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/LineReader.h"
+#include "base/MemoryBudget.h"
 #include "base/ReaderNotes.h"
 #include "base/WordList.h"
 #include "scene/CurvePath.h"
@@ -76,7 +77,7 @@ bool plainWholeNumber(const std::string& word)
 // State of one read of one file; nothing of it survives the read.
 class ScriptRead {
 public:
-    explicit ScriptRead(Scene& target) : scene(target) {}
+    ScriptRead(Scene& target, const std::string& scriptPath) : scene(target), path(scriptPath) {}
     void runLine(const std::string& line);
 
 private:
@@ -100,6 +101,7 @@ private:
 
     void on();
     void newObject();
+    bool withinBudget(SceneObject*& object);
     void end();
     void select();
     void jump() { appendValues(ActionOp::Jump, 1); }
@@ -130,6 +132,7 @@ private:
     void noteDroppedAction() const;
 
     Scene& scene;
+    const std::string& path;
     WordList words;
     ActionList* currentList = nullptr;
     SceneObject* currentObject = nullptr;
@@ -257,10 +260,23 @@ void ScriptRead::on()
     }
 }
 
+// Past the show's budget a "new" line makes nothing, as one of an unknown
+// type does: its block stays open and acts on the scene's camera.
+bool ScriptRead::withinBudget(SceneObject*& object)
+{
+    if (object->enterBudget())
+        return true;
+    delete object;
+    object = activeCamera;
+    showBudget.reportRefusal(path, "its objects past that are not made");
+    return false;
+}
+
 void ScriptRead::newObject()
 {
     SceneObject* object = createObject(word(1), word(2));
-    const bool madeNew = object != activeCamera;
+    const bool knownType = object != activeCamera;
+    const bool madeNew = knownType && withinBudget(object);
     if (madeNew) {
         if (depth == 0)
             scene.root.addObject(object);
@@ -270,10 +286,13 @@ void ScriptRead::newObject()
             scene.root.keepLoose(object);
     }
     if (readerNotes) {
-        if (!madeNew)
+        if (!knownType)
             readerNotes->addHere("unknown object type " + quoted(word(1)) +
                                  ": no object is made, and the lines of its block act on the "
                                  "scene's camera");
+        else if (!madeNew)
+            readerNotes->addHere(showBudget.refusalReason() + " in the show: no object is made, "
+                                 "and the lines of its block act on the scene's camera");
         else if (depth != 0 && !currentObject)
             readerNotes->addHere("object " + quoted(word(2)) +
                                  " is linked nowhere (surplus \"end new\" lines above): it is "
@@ -466,7 +485,7 @@ bool Scene::readScript(const std::string& path)
     forgetObjectsAndActions();
     root.clearObjects();
 
-    ScriptRead read(*this);
+    ScriptRead read(*this, path);
     std::string line;
     while (reader.nextLine(line))
         read.runLine(line);

@@ -42,7 +42,7 @@ std::vector<std::string> unpackModels(const std::string& folder)
 float radius(const Md3Model& model)
 {
     float largest = 0.0f;
-    for (const Md3Surface& surface : model.surfaces) {
+    for (const Md3Surface& surface : model.surfaces()) {
         for (int32_t i = 0; i < surface.vertexCount; ++i) {
             const Md3BlendedVertex v = blendVertex(surface.vertex(0, i), surface.vertex(0, i), 0.0f);
             largest = std::fmax(largest, std::sqrt(v.position[0] * v.position[0] +

@@ -60,8 +60,8 @@ TEST_F(Md3File, OneFrameModelLoadsItsArraysAndStaysOnFrameZero)
     Md3Model model;
     model.setFrame(0, 1, 0.0f);
     ASSERT_EQ(load(model, md3File(1, 0, {stillTriangle()})), Md3Model::loaded);
-    ASSERT_EQ(model.surfaces.size(), 1u);
-    const Md3Surface& surface = model.surfaces[0];
+    ASSERT_EQ(model.surfaces().size(), 1u);
+    const Md3Surface& surface = model.surfaces()[0];
     EXPECT_EQ(surface.frameCount, 1);
     EXPECT_EQ(surface.vertexCount, 3);
     ASSERT_EQ(surface.triangles.size(), 1u);
@@ -96,7 +96,7 @@ TEST_P(Md3Blend, GivesFrameAAtZeroFrameBAtOneAndTheMidpointBetween)
 {
     Md3Model model;
     ASSERT_EQ(load(model, twoFrameModel()), Md3Model::loaded);
-    const Md3Surface& surface = model.surfaces[0];
+    const Md3Surface& surface = model.surfaces()[0];
     const Md3BlendedVertex drawn =
         blendVertex(surface.vertex(0, 0), surface.vertex(1, 0), GetParam().fraction);
     for (int axis = 0; axis < 3; ++axis) {
@@ -201,10 +201,10 @@ TEST_F(Md3File, SecondLoadReplacesAndReleaseEmpties)
 {
     Md3Model model;
     ASSERT_EQ(load(model, md3File(2, 0, {movingTriangle(), movingTriangle()})), Md3Model::loaded);
-    EXPECT_EQ(model.surfaces.size(), 2u);
+    EXPECT_EQ(model.surfaces().size(), 2u);
     EXPECT_EQ(model.lastFrame, 1);
     ASSERT_EQ(load(model, md3File(1, 0, {stillTriangle()})), Md3Model::loaded);
-    EXPECT_EQ(model.surfaces.size(), 1u);
+    EXPECT_EQ(model.surfaces().size(), 1u);
     EXPECT_EQ(model.lastFrame, 0);
     model.release();
     EXPECT_TRUE(model.isEmpty());
@@ -217,7 +217,7 @@ TEST_F(Md3File, MissingFileLeavesTheModelAsItWas)
     ASSERT_EQ(load(model, md3File(1, 0, {stillTriangle()})), Md3Model::loaded);
     EXPECT_EQ(model.loadFile(dir.path() + "/absent.md3"), Md3Model::cannotOpen);
     EXPECT_EQ(model.loadFile(""), Md3Model::cannotOpen);
-    EXPECT_EQ(model.surfaces.size(), 1u);
+    EXPECT_EQ(model.surfaces().size(), 1u);
 }
 
 TEST_F(Md3File, EveryShorterPrefixOfAValidFileIsRefused)
@@ -273,7 +273,7 @@ TEST_P(Md3Damaged, IsRefusedWithoutReadingOutsideTheFile)
     GetParam().damage(bytes);
     EXPECT_EQ(load(model, bytes), Md3Model::notAModel);
     if (GetParam().keepsEarlierModel) {
-        EXPECT_EQ(model.surfaces.size(), 1u);
+        EXPECT_EQ(model.surfaces().size(), 1u);
     } else {
         EXPECT_TRUE(model.isEmpty());
         EXPECT_EQ(model.lastFrame, 0);

@@ -269,7 +269,7 @@ TEST_P(ModelLoad, SetsOnlyTheFieldsGiven)
     object->model.framesPerSecond = 7;
     object->envMap = true;
     object->load(modelFile(dir, 2) + GetParam().fieldsAfterPath);
-    EXPECT_EQ(object->model.surfaces.size(), 1u);
+    EXPECT_EQ(object->model.surfaces().size(), 1u);
     const Material* expected = named(GetParam().material);
     EXPECT_EQ(object->material, expected ? expected : &materialLibrary);
     EXPECT_EQ(object->model.framesPerSecond, GetParam().rate);

@@ -280,6 +280,14 @@ struct KnotModel {
     return ::testing::AssertionSuccess();
 }
 
+// What the knot writes of its current shape when asked outside an update.
+std::string WrittenDebugText(const TorusKnot& knot)
+{
+    StdoutCapture output;
+    knot.writeDebugText(stdout);
+    return output.finish();
+}
+
 struct KnotFrame {
     int32_t syncBefore;  // 0: none
     double delta;
@@ -296,7 +304,7 @@ TEST(TorusKnot, TubeAndDebugLinesFollowTheFormulasAsTheShapeMorphs)
     }
     EXPECT_EQ(written, "");  // only updates write debugging lines
     KnotModel model;
-    EXPECT_TRUE(TubeMatches(knot, model, std::string(knot.debugText(), knot.debugTextLength())));
+    EXPECT_TRUE(TubeMatches(knot, model, WrittenDebugText(knot)));
 
     for (const KnotFrame& frame : {KnotFrame{0, 0.0}, KnotFrame{1, 0.1}, KnotFrame{3, 0.02},
                                    KnotFrame{2, 0.3}, KnotFrame{0, 0.016}}) {
@@ -315,7 +323,7 @@ TEST(TorusKnot, TubeAndDebugLinesFollowTheFormulasAsTheShapeMorphs)
         EXPECT_FLOAT_EQ(knot.swell, model.swell);
         EXPECT_FLOAT_EQ(knot.phase, model.phase);
         ASSERT_TRUE(TubeMatches(knot, model, written)) << "sync " << frame.syncBefore;
-        EXPECT_EQ(written, std::string(knot.debugText(), knot.debugTextLength()));
+        EXPECT_EQ(written, WrittenDebugText(knot));
     }
 }
 
