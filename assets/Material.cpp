@@ -66,9 +66,11 @@ void Material::clear()
 Material* findMaterial(const std::string& text)
 {
     Material* found = materialLibrary.lookup(text);
-    if (!found && readerNotes)
-        readerNotes->addHere("no material named " + quoted(text) + ": the first material (" +
-                             quoted(materialLibrary.name.value_or("")) + ") is used");
+    if (!found)
+        noteHere([&] {
+            return "no material named " + quoted(text) + ": the first material (" +
+                   quoted(materialLibrary.name.value_or("")) + ") is used";
+        });
     return found ? found : &materialLibrary;
 }
 

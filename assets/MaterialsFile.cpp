@@ -104,26 +104,27 @@ public:
             endRecord();
         else if (field.size() < maxFieldChars)
             field.push_back(character);
-        else if (readerNotes && !fieldCutNoted)
-            noteFieldCut();
+        else if (ReaderNotes* notes = installedNotes(); notes && !fieldCutNoted)
+            noteFieldCut(*notes);
     }
 
     // Notes what a record left unfinished at the end of the file.
-    void noteUnfinishedRecord() const
+    void noteUnfinishedRecord(ReaderNotes& notes) const
     {
         if (position > 0 || field.find_first_not_of(" \t\r") != std::string::npos)
-            readerNotes->addHere("the file ends inside a record (no closing \";\"): fields "
-                                 "up to its last \",\" are applied, the rest is dropped");
+            notes.addHere("the file ends inside a record (no closing \";\"): fields "
+                          "up to its last \",\" are applied, the rest is dropped");
     }
 
 private:
     void endField()
     {
-        if (readerNotes)
-            noteField();
+        ReaderNotes* notes = installedNotes();
+        if (notes)
+            noteField(*notes);
         actOnField();
-        if (readerNotes && (position == 3 || position == 5))
-            noteKeywordOutcome();
+        if (notes && (position == 3 || position == 5))
+            noteKeywordOutcome(*notes);
         ++position;
         field.clear();
         fieldCutNoted = false;
@@ -173,8 +174,8 @@ private:
     // unfilled node at the tail.
     void endRecord()
     {
-        if (readerNotes)
-            noteRecordEnd();
+        if (ReaderNotes* notes = installedNotes())
+            noteRecordEnd(*notes);
         current->alpha = readNumber(field);
         field.clear();
         fieldCutNoted = false;
@@ -188,20 +189,20 @@ private:
         current = added;
     }
 
-    void noteFieldCut()
+    void noteFieldCut(ReaderNotes& notes)
     {
-        readerNotes->addHere("field longer than " + std::to_string(maxFieldChars) +
-                             " characters: the rest of it is dropped");
+        notes.addHere("field longer than " + std::to_string(maxFieldChars) +
+                      " characters: the rest of it is dropped");
         fieldCutNoted = true;
     }
 
     // Notes on a field ended by ",", before the reader acts on it.
-    void noteField()
+    void noteField(ReaderNotes& notes)
     {
         if (position == 2 || position == 4)
             pairFirst = field;
         if (position == 0)
-            noteName();
+            noteName(notes);
         else if (position == 2 || position == 3)
             unknownKeyword[position - 2] = !isKeyword(wrapKeywords, field);
         else if (position == 4)
@@ -209,32 +210,32 @@ private:
         else if (position == 5)
             unknownKeyword[1] = !isKeyword(magFilterKeywords, field);
         else if (position >= 6 && position <= 8)
-            noteNumber();
+            noteNumber(notes);
     }
 
-    void noteName()
+    void noteName(ReaderNotes& notes)
     {
         if (field.find_first_of(" \t\r") != std::string::npos)
-            readerNotes->addHere("material name " + quoted(field) +
-                                 " holds blanks: no script word can name it");
+            notes.addHere("material name " + quoted(field) +
+                          " holds blanks: no script word can name it");
         if (const Material* earlier = head.lookup(field))
-            readerNotes->addHere("a material named " + quoted(field) + " is defined on line " +
-                                 std::to_string(readerNotes->sourceOf(earlier).line) +
-                                 ": lookups find that one, never this");
+            notes.addHere("a material named " + quoted(field) + " is defined on line " +
+                          std::to_string(notes.sourceOf(earlier).line) +
+                          ": lookups find that one, never this");
         else
-            readerNotes->recordSource(current);
+            notes.recordSource(current);
     }
 
-    void noteNumber()
+    void noteNumber(ReaderNotes& notes)
     {
         const std::string note = numberWordNote(field);
         if (!note.empty())
-            readerNotes->addHere(note);
+            notes.addHere(note);
     }
 
     // After the second field of a wrap or filter pair: what each unknown
     // keyword of the pair left the texture with.
-    void noteKeywordOutcome()
+    void noteKeywordOutcome(ReaderNotes& notes)
     {
         const bool wraps = position == 3;
         const Texture& texture = current->texture;
@@ -244,28 +245,27 @@ private:
                                wraps ? "wrap mode along t" : "magnification filter"};
         for (int k = 0; k < 2; ++k) {
             if (unknownKeyword[k])
-                readerNotes->addHere(quoted(k == 0 ? pairFirst : field) + " is no " + what[k] +
-                                     ": the texture uses " + keywordText(used[k]));
+                notes.addHere(quoted(k == 0 ? pairFirst : field) + " is no " + what[k] +
+                              ": the texture uses " + keywordText(used[k]));
         }
         unknownKeyword[0] = unknownKeyword[1] = false;
     }
 
-    void noteRecordEnd()
+    void noteRecordEnd(ReaderNotes& notes)
     {
         const size_t fieldCount = position + 1;
         if (fieldCount < 10)
-            readerNotes->addHere(
+            notes.addHere(
                 "record of " + std::to_string(fieldCount) + " fields, not ten: " + quoted(field) +
                 " is read as alpha" +
                 (position <= 5 ? ", and the texture is never made (the material draws with the "
                                  "last texture bound)"
                                : ""));
         else if (fieldCount > 10)
-            readerNotes->addHere("record of " + std::to_string(fieldCount) +
-                                 " fields, not ten: fields 10 to " +
-                                 std::to_string(fieldCount - 1) +
-                                 " are ignored and the last is read as alpha");
-        noteNumber();
+            notes.addHere("record of " + std::to_string(fieldCount) +
+                          " fields, not ten: fields 10 to " + std::to_string(fieldCount - 1) +
+                          " are ignored and the last is read as alpha");
+        noteNumber(notes);
     }
 
     Material& head;
@@ -288,9 +288,9 @@ void readMaterials(Material& head, const std::string& path)
 {
     TextFile file;
     if (!file.open(path)) {
-        if (readerNotes)
-            readerNotes->add(path, 0, "the materials file cannot be read: every material "
-                                      "lookup gives one empty material");
+        if (ReaderNotes* notes = installedNotes())
+            notes->add(path, 0, "the materials file cannot be read: every material "
+                                "lookup gives one empty material");
         return;
     }
     NotedFile noted(path);
@@ -319,6 +319,6 @@ void readMaterials(Material& head, const std::string& path)
         }
         read.feed(static_cast<char>(character));
     }
-    if (readerNotes)
-        read.noteUnfinishedRecord();
+    if (ReaderNotes* notes = installedNotes())
+        read.noteUnfinishedRecord(*notes);
 }

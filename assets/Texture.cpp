@@ -111,8 +111,8 @@ bool Texture::loadImage(const std::string& path)
             break;
         }
     }
-    if (!read && readerNotes)
-        readerNotes->addHere(imageFailure(path) + ": what uses it draws untextured");
+    if (!read)
+        noteHere([&] { return imageFailure(path) + ": what uses it draws untextured"; });
     return read;
 }
 

@@ -71,15 +71,14 @@ SoundSong* SoundSystem::loadSong(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes)) {
-        if (readerNotes)
-            readerNotes->addHere("module " + quoted(path) + " cannot be opened: no music plays");
+        noteHere([&] { return "module " + quoted(path) + " cannot be opened: no music plays"; });
         return nullptr;
     }
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
     if (!song) {
-        if (readerNotes)
-            readerNotes->addHere("module " + quoted(path) +
-                                 " is no module the player can play: no music plays");
+        noteHere([&] {
+            return "module " + quoted(path) + " is no module the player can play: no music plays";
+        });
         return nullptr;
     }
     if (callerRendered)

@@ -21,7 +21,7 @@ bool LineReader::open(const std::string& scriptPath)
 {
     if (!text.open(scriptPath))
         return false;
-    if (readerNotes)
+    if (installedNotes())
         noted.emplace(scriptPath);
     return true;
 }
@@ -43,7 +43,7 @@ bool LineReader::nextLine(std::string& line)
 void LineReader::noteRead(const std::string& read, bool complete)
 {
     noted->atLine(readLine);
-    ReaderNotes& notes = *readerNotes;
+    ReaderNotes& notes = *installedNotes();
     // A cut matters when a command loses the end of its line, or when the
     // rest of the line is read as a command of its own.
     const bool cutMatters = !blank(read) && (cutCommand || readsAsCommand(read));

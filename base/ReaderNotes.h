@@ -54,13 +54,44 @@ private:
     std::unordered_map<const void*, ReaderPlace> sources;
 };
 
-// The sink the readers report to; none unless an authoring tool installs one.
+// The sink the readers report to; none unless an authoring tool installs one
+// with a ReaderNotesScope.
 extern ReaderNotes* readerNotes;
+
+// Installs `notes` as the sink for as long as it lives, then puts back the
+// sink installed before it (none, or an enclosing scope's), so scopes nest.
+class ReaderNotesScope {
+public:
+    explicit ReaderNotesScope(ReaderNotes& notes) : previous(readerNotes) { readerNotes = &notes; }
+    ~ReaderNotesScope() { readerNotes = previous; }
+    ReaderNotesScope(const ReaderNotesScope&) = delete;
+    ReaderNotesScope& operator=(const ReaderNotesScope&) = delete;
+
+private:
+    ReaderNotes* previous;
+};
+
+// The sink installed now, or null: for a reader that makes several notes or
+// records sources under one test, `if (ReaderNotes* notes = installedNotes())`.
+inline ReaderNotes* installedNotes()
+{
+    return readerNotes;
+}
+
+// Notes at the line being handled the message that `makeMessage()` returns.
+// The message is made only while a sink is installed, so without one a
+// possible note costs the player one pointer test and nothing else.
+template <typename MakeMessage>
+void noteHere(const MakeMessage& makeMessage)
+{
+    if (ReaderNotes* notes = installedNotes())
+        notes->addHere(makeMessage());
+}
 
 // Marks a file as being read for as long as it lives (nothing without a sink).
 class NotedFile {
 public:
-    explicit NotedFile(const std::string& file) : sink(readerNotes)
+    explicit NotedFile(const std::string& file) : sink(installedNotes())
     {
         if (sink)
             sink->enterFile(file);

@@ -28,12 +28,14 @@ void ModelObject::load(const std::string& argument)
     WordList fields;
     fields.splitFields(argument);
     const int result = model.loadFile(fields.wordAt(0));
-    if (result != Md3Model::loaded && readerNotes)
-        readerNotes->addHere("model " + quoted(fields.wordAt(0)) +
-                             (result == Md3Model::cannotOpen   ? " cannot be opened"
-                              : result == Md3Model::pastBudget ? " does not fit the show's memory budget"
-                                                               : " is no MD3 model the player reads") +
-                             ": the line loads no model");
+    if (result != Md3Model::loaded)
+        noteHere([&] {
+            return "model " + quoted(fields.wordAt(0)) +
+                   (result == Md3Model::cannotOpen   ? " cannot be opened"
+                    : result == Md3Model::pastBudget ? " does not fit the show's memory budget"
+                                                     : " is no MD3 model the player reads") +
+                   ": the line loads no model";
+        });
     if (fields.wordCount >= 2)
         material = findMaterial(fields.wordAt(1));
     if (fields.wordCount >= 3)

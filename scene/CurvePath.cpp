@@ -85,15 +85,15 @@ Vector3 CurvePath::evaluate(float t) const
 
 namespace {
 
-void noteShortCurve(const std::string& path, bool opened, size_t size)
+void noteShortCurve(ReaderNotes& notes, const std::string& path, bool opened, size_t size)
 {
     if (!opened)
-        readerNotes->addHere("curve file " + quoted(path) +
-                             " cannot be read: the object stays at its curve origin");
+        notes.addHere("curve file " + quoted(path) +
+                      " cannot be read: the object stays at its curve origin");
     else if (size < CurvePath::fileBytes)
-        readerNotes->addHere("curve file " + quoted(path) + " has " + std::to_string(size) +
-                             " bytes, not " + std::to_string(CurvePath::fileBytes) +
-                             ": the keys it does not reach are zero");
+        notes.addHere("curve file " + quoted(path) + " has " + std::to_string(size) +
+                      " bytes, not " + std::to_string(CurvePath::fileBytes) +
+                      ": the keys it does not reach are zero");
 }
 
 // A curve file's image: its first 2564 bytes, zero past the end of a short or
@@ -103,8 +103,8 @@ std::string curveImage(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     const bool opened = readFileBytes(path, bytes, CurvePath::fileBytes);
-    if (readerNotes)
-        noteShortCurve(path, opened, bytes.size());
+    if (ReaderNotes* notes = installedNotes())
+        noteShortCurve(*notes, path, opened, bytes.size());
     std::string image(CurvePath::fileBytes, '\0');
     if (!bytes.empty())
         std::memcpy(image.data(), bytes.data(), bytes.size());

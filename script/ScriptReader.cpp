@@ -124,12 +124,12 @@ private:
     void scaleSpeed() { appendOwnedVector(ActionOp::ScaleSpeed); }
 
     // Notes, made only while a sink is installed.
-    void noteUnknownKeyword() const;
-    void noteNumbers(int count) const;
-    void noteBoolean(Truth truth, bool looping) const;
-    void noteNameMiss(const char* command) const;
-    void noteDepth(const SceneObject& object);
-    void noteDroppedAction() const;
+    void noteUnknownKeyword(ReaderNotes& notes) const;
+    void noteNumbers(ReaderNotes& notes, int count) const;
+    void noteBoolean(ReaderNotes& notes, Truth truth, bool looping) const;
+    void noteNameMiss(ReaderNotes& notes, const char* command) const;
+    void noteDepth(ReaderNotes& notes, const SceneObject& object);
+    void noteDroppedAction(ReaderNotes& notes) const;
 
     Scene& scene;
     const std::string& path;
@@ -178,8 +178,8 @@ void ScriptRead::runLine(const std::string& line)
             return;
         }
     }
-    if (readerNotes)
-        noteUnknownKeyword();
+    if (ReaderNotes* notes = installedNotes())
+        noteUnknownKeyword(*notes);
 }
 
 SceneAction ScriptRead::action(ActionOp opcode) const
@@ -193,14 +193,14 @@ void ScriptRead::append(SceneAction made, bool noteIfDropped)
 {
     if (currentList)
         currentList->appendAction(std::move(made));
-    else if (readerNotes && noteIfDropped)
-        noteDroppedAction();
+    else if (ReaderNotes* notes = installedNotes(); notes && noteIfDropped)
+        noteDroppedAction(*notes);
 }
 
 void ScriptRead::appendValues(ActionOp opcode, int count)
 {
-    if (readerNotes)
-        noteNumbers(count);
+    if (ReaderNotes* notes = installedNotes())
+        noteNumbers(*notes, count);
     SceneAction made = action(opcode);
     for (int i = 0; i < 3; ++i)
         made.values[i] = readNumber(word(i + 1));
@@ -209,8 +209,8 @@ void ScriptRead::appendValues(ActionOp opcode, int count)
 
 void ScriptRead::appendFlag(ActionOp opcode, Truth truth)
 {
-    if (readerNotes)
-        noteBoolean(truth, opcode == ActionOp::Looping);
+    if (ReaderNotes* notes = installedNotes())
+        noteBoolean(*notes, truth, opcode == ActionOp::Looping);
     if (truth == Truth::Unknown)
         return;
     SceneAction made = action(opcode);
@@ -220,8 +220,8 @@ void ScriptRead::appendFlag(ActionOp opcode, Truth truth)
 
 void ScriptRead::appendOwnedVector(ActionOp opcode)
 {
-    if (readerNotes)
-        noteNumbers(3);
+    if (ReaderNotes* notes = installedNotes())
+        noteNumbers(*notes, 3);
     SceneAction made = action(opcode);
     made.ownedVector = std::make_unique<Vector3>(
         Vector3{readNumber(word(1)), readNumber(word(2)), readNumber(word(3))});
@@ -237,26 +237,28 @@ void ScriptRead::on()
         listChosenOnce = true;
     } else if (word(1) == "sync") {
         const long n = syncNumber(word(2));
-        if (readerNotes && !plainWholeNumber(word(2)))
-            readerNotes->addHere(quoted(word(2)) + " is not a plain sync number: it reads as " +
-                                 std::to_string(n));
+        if (ReaderNotes* notes = installedNotes(); notes && !plainWholeNumber(word(2)))
+            notes->addHere(quoted(word(2)) + " is not a plain sync number: it reads as " +
+                           std::to_string(n));
         if (n >= 0 && n < Scene::syncListCount) {
             scene.onSync[n].clearActions();
             currentList = &scene.onSync[n];
-            if (readerNotes)
-                readerNotes->recordSource(currentList);
+            if (ReaderNotes* notes = installedNotes())
+                notes->recordSource(currentList);
         } else {
             currentList = nullptr;
-            if (readerNotes)
-                readerNotes->addHere("sync number " + std::to_string(n) +
-                                     " is outside 0 to 255: the actions that follow go to "
-                                     "no list");
+            noteHere([&] {
+                return "sync number " + std::to_string(n) +
+                       " is outside 0 to 255: the actions that follow go to no list";
+            });
         }
         listChosenOnce = true;
-    } else if (readerNotes) {
-        readerNotes->addHere(quoted("on " + word(1)) +
-                             " chooses no list (only \"on load\" and \"on sync N\" do): "
-                             "the line does nothing");
+    } else {
+        noteHere([&] {
+            return quoted("on " + word(1)) +
+                   " chooses no list (only \"on load\" and \"on sync N\" do): the line does "
+                   "nothing";
+        });
     }
 }
 
@@ -285,20 +287,20 @@ void ScriptRead::newObject()
         else
             scene.root.keepLoose(object);
     }
-    if (readerNotes) {
+    if (ReaderNotes* notes = installedNotes()) {
         if (!knownType)
-            readerNotes->addHere("unknown object type " + quoted(word(1)) +
-                                 ": no object is made, and the lines of its block act on the "
-                                 "scene's camera");
+            notes->addHere("unknown object type " + quoted(word(1)) +
+                           ": no object is made, and the lines of its block act on the "
+                           "scene's camera");
         else if (!madeNew)
-            readerNotes->addHere(showBudget.refusalReason() + " in the show: no object is made, "
-                                 "and the lines of its block act on the scene's camera");
+            notes->addHere(showBudget.refusalReason() + " in the show: no object is made, "
+                           "and the lines of its block act on the scene's camera");
         else if (depth != 0 && !currentObject)
-            readerNotes->addHere("object " + quoted(word(2)) +
-                                 " is linked nowhere (surplus \"end new\" lines above): it is "
-                                 "never updated or drawn");
+            notes->addHere("object " + quoted(word(2)) +
+                           " is linked nowhere (surplus \"end new\" lines above): it is "
+                           "never updated or drawn");
         else
-            noteDepth(*object);
+            noteDepth(*notes, *object);
     }
     SceneAction made = action(ActionOp::Select);
     made.target = object;
@@ -311,13 +313,14 @@ void ScriptRead::newObject()
 void ScriptRead::end()
 {
     if (word(1) != "new") {
-        if (readerNotes)
-            readerNotes->addHere(quoted("end " + word(1)) +
-                                 " closes nothing (only \"end new\" does): the line does nothing");
+        noteHere([&] {
+            return quoted("end " + word(1)) +
+                   " closes nothing (only \"end new\" does): the line does nothing";
+        });
         return;
     }
-    if (readerNotes && depth <= 0)
-        readerNotes->addHere("\"end new\" without an open \"new\" block");
+    if (depth <= 0)
+        noteHere([] { return "\"end new\" without an open \"new\" block"; });
     --depth;
     if (currentObject && currentObject->parent())
         currentObject = currentObject->parent();
@@ -325,8 +328,8 @@ void ScriptRead::end()
 
 void ScriptRead::select()
 {
-    if (readerNotes)
-        noteNameMiss("select");
+    if (ReaderNotes* notes = installedNotes())
+        noteNameMiss(*notes, "select");
     SceneAction made = action(ActionOp::Select);
     made.target = scene.root.findObject(word(1));
     append(std::move(made));
@@ -336,8 +339,8 @@ void ScriptRead::lookAt()
 {
     SceneAction made = action(ActionOp::LookAt);
     if (word(1) != "none") {
-        if (readerNotes)
-            noteNameMiss("lookat");
+        if (ReaderNotes* notes = installedNotes())
+            noteNameMiss(*notes, "lookat");
         SceneObject* target = scene.root.findObject(word(1));
         made.vectorRef = target ? &target->position : nullptr;
     }
@@ -355,9 +358,10 @@ void ScriptRead::curve()
 void ScriptRead::load()
 {
     if (!currentObject) {
-        if (readerNotes)
-            readerNotes->addHere("\"load\" before any \"new\" line: there is no object to load "
-                                 "into, so the line does nothing");
+        noteHere([] {
+            return "\"load\" before any \"new\" line: there is no object to load into, so the "
+                   "line does nothing";
+        });
         return;
     }
     currentObject->load(word(1));
@@ -372,7 +376,7 @@ void ScriptRead::scale()
         appendOwnedVector(ActionOp::Scale);
 }
 
-void ScriptRead::noteUnknownKeyword() const
+void ScriptRead::noteUnknownKeyword(ReaderNotes& notes) const
 {
     const std::string& first = word(0);
     if (!looksLikeKeyword(first))
@@ -388,10 +392,10 @@ void ScriptRead::noteUnknownKeyword() const
         hint = " (the player spells it \"visable\")";
     else if (keywordInCapitals)
         hint = " (keywords are lower case)";
-    readerNotes->addHere("unknown keyword " + quoted(first) + hint + ": the line does nothing");
+    notes.addHere("unknown keyword " + quoted(first) + hint + ": the line does nothing");
 }
 
-void ScriptRead::noteNumbers(int count) const
+void ScriptRead::noteNumbers(ReaderNotes& notes, int count) const
 {
     const int given = words.wordCount - 1;
     if (given < count) {
@@ -404,41 +408,38 @@ void ScriptRead::noteNumbers(int count) const
             wrappedToNumber = wrappedToNumber || (i > given && readNumber(word(i)) != 0.0f);
         }
         if (wrappedToNumber)
-            readerNotes->addHere(quoted(word(0)) + " has " + std::to_string(given) + " of its " +
-                                 std::to_string(count) +
-                                 " numbers: the missing ones read as words of the line, giving (" +
-                                 read + ")");
+            notes.addHere(quoted(word(0)) + " has " + std::to_string(given) + " of its " +
+                          std::to_string(count) +
+                          " numbers: the missing ones read as words of the line, giving (" + read +
+                          ")");
     }
     for (int i = 1; i <= std::min(given, count); ++i) {
         const std::string note = numberWordNote(word(i));
         if (!note.empty())
-            readerNotes->addHere(note);
+            notes.addHere(note);
     }
 }
 
-void ScriptRead::noteBoolean(Truth truth, bool looping) const
+void ScriptRead::noteBoolean(ReaderNotes& notes, Truth truth, bool looping) const
 {
     const std::string& value = word(1);
     const char* takes = looping ? "t or f" : "1, t, 0 or f";
     if (truth == Truth::Unknown)
-        readerNotes->addHere(quoted(value) + " is no boolean for " + quoted(word(0)) +
-                             " (its first character must be " + takes +
-                             "): the line does nothing");
+        notes.addHere(quoted(value) + " is no boolean for " + quoted(word(0)) +
+                      " (its first character must be " + takes + "): the line does nothing");
     else if (!plainBooleanWord(value, looping))
-        readerNotes->addHere(quoted(value) + " reads as " +
-                             (truth == Truth::True ? "true" : "false") +
-                             " (only its first character counts)");
+        notes.addHere(quoted(value) + " reads as " + (truth == Truth::True ? "true" : "false") +
+                      " (only its first character counts)");
 }
 
-void ScriptRead::noteNameMiss(const char* command) const
+void ScriptRead::noteNameMiss(ReaderNotes& notes, const char* command) const
 {
     if (!scene.root.rootCamera->findByName(word(1)))
-        readerNotes->addHere(std::string("\"") + command + "\" finds no object named " +
-                             quoted(word(1)) +
-                             " made above in this scene: it falls back to the camera");
+        notes.addHere(std::string("\"") + command + "\" finds no object named " +
+                      quoted(word(1)) + " made above in this scene: it falls back to the camera");
 }
 
-void ScriptRead::noteDepth(const SceneObject& object)
+void ScriptRead::noteDepth(ReaderNotes& notes, const SceneObject& object)
 {
     // Levels of the draw walk: the root camera's is the first.
     int32_t level = 1;
@@ -447,19 +448,19 @@ void ScriptRead::noteDepth(const SceneObject& object)
     if (glLevels < 0)
         glLevels = drawLevelsOnGlStack();
     if (level == glLevels + 1)
-        readerNotes->addHere("object " + quoted(word(2)) + " is nested " +
-                             std::to_string(level) + " levels deep (the camera's counted): "
-                             "GL's model-view stack holds " + std::to_string(glLevels) +
-                             " for a scene, so from here down the player keeps each matrix in "
-                             "memory and reads it back from GL every frame");
+        notes.addHere("object " + quoted(word(2)) + " is nested " + std::to_string(level) +
+                      " levels deep (the camera's counted): GL's model-view stack holds " +
+                      std::to_string(glLevels) +
+                      " for a scene, so from here down the player keeps each matrix in memory "
+                      "and reads it back from GL every frame");
 }
 
-void ScriptRead::noteDroppedAction() const
+void ScriptRead::noteDroppedAction(ReaderNotes& notes) const
 {
-    readerNotes->addHere(listChosenOnce
-                             ? "the \"on sync\" line above names no list: this action is dropped"
-                             : "action before the first \"on load\" or \"on sync N\" line: it "
-                               "belongs to no list and is dropped");
+    notes.addHere(listChosenOnce
+                      ? "the \"on sync\" line above names no list: this action is dropped"
+                      : "action before the first \"on load\" or \"on sync N\" line: it belongs "
+                        "to no list and is dropped");
 }
 
 }  // namespace
@@ -467,9 +468,10 @@ void ScriptRead::noteDroppedAction() const
 int Scene::loadScript(const std::string& path)
 {
     if (!readScript(path)) {
-        if (readerNotes)
-            readerNotes->addHere("scene script " + quoted(path) +
-                                 " cannot be read: the scene stays as it is (empty when new)");
+        noteHere([&] {
+            return "scene script " + quoted(path) +
+                   " cannot be read: the scene stays as it is (empty when new)";
+        });
         return 0;
     }
     onLoad.runActions();

@@ -56,9 +56,10 @@ DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
         if (sceneCount == maxScenes) {
             std::fprintf(stderr, "%s: more than %d scenes; the rest is not read\n", path.c_str(),
                          maxScenes);
-            if (readerNotes)
-                readerNotes->addHere("more than " + std::to_string(maxScenes) +
-                                     " scenes: the player stops reading the file here");
+            noteHere([] {
+                return "more than " + std::to_string(maxScenes) +
+                       " scenes: the player stops reading the file here";
+            });
             return LineOutcome::TooManyScenes;
         }
         declareScene(words, pass);
@@ -67,15 +68,15 @@ DemoSequence::LineOutcome DemoSequence::readGlobalsLine(const std::string& line,
             readMusicLine(words);
     } else if (command == "scenes") {
         if (words.wordCount > maxScenesWords) {
-            if (readerNotes)
-                readerNotes->addHere("more than " + std::to_string(maxScenesWords - 1) +
-                                     " names: the player stops reading here, and starts no "
-                                     "scene and no music");
+            noteHere([] {
+                return "more than " + std::to_string(maxScenesWords - 1) +
+                       " names: the player stops reading here, and starts no scene and no music";
+            });
             return LineOutcome::OrderTooLong;
         }
         fillOrder(words);
-    } else if (readerNotes) {
-        noteUnknownCommand(words);
+    } else if (ReaderNotes* notes = installedNotes()) {
+        noteUnknownCommand(*notes, words);
     }
     return LineOutcome::Next;
 }
@@ -92,15 +93,15 @@ void DemoSequence::declareScene(const WordList& words, GlobalsPass pass)
     headScene.appendScene(scene);
     // An earlier namesake stays.
     const auto [namesake, firstOfName] = scenesByName.emplace(*scene->name, scene);
-    if (readerNotes) {
-        readerNotes->recordSource(scene);
+    if (ReaderNotes* notes = installedNotes()) {
+        notes->recordSource(scene);
         if (words.wordCount < 4)
-            readerNotes->addHere("the scene has no name of its own: it is named " +
-                                 quoted(*scene->name));
+            notes->addHere("the scene has no name of its own: it is named " +
+                           quoted(*scene->name));
         if (!firstOfName)
-            readerNotes->addHere("a scene named " + quoted(*scene->name) + " is declared on line " +
-                                 std::to_string(readerNotes->sourceOf(namesake->second).line) +
-                                 ": the order always finds that one, never this");
+            notes->addHere("a scene named " + quoted(*scene->name) + " is declared on line " +
+                           std::to_string(notes->sourceOf(namesake->second).line) +
+                           ": the order always finds that one, never this");
     }
 }
 
@@ -108,61 +109,62 @@ void DemoSequence::readMusicLine(const WordList& words)
 {
     const std::string& form = words.wordAt(1);
     if (form == "file") {
-        if (readerNotes && !musicPlayer.soundReady)
-            readerNotes->addHere("\"music file\" before \"music on\" or \"music off\": the "
-                                 "module is not loaded and no music plays");
+        if (!musicPlayer.soundReady)
+            noteHere([] {
+                return "\"music file\" before \"music on\" or \"music off\": the module is not "
+                       "loaded and no music plays";
+            });
         musicPlayer.load(words.wordAt(2));
     } else if (form == "on") {
         musicPlayer.init(1);
     } else if (form == "off") {
         musicPlayer.init(0);
-    } else if (readerNotes) {
-        readerNotes->addHere(quoted("music " + form) +
-                             " is no music command (\"music file\", \"music on\" or "
-                             "\"music off\"): the line does nothing");
+    } else {
+        noteHere([&] {
+            return quoted("music " + form) +
+                   " is no music command (\"music file\", \"music on\" or \"music off\"): the "
+                   "line does nothing";
+        });
     }
 }
 
 void DemoSequence::fillOrder(const WordList& words)
 {
-    if (readerNotes)
-        noteOrderLine(words);
+    if (ReaderNotes* notes = installedNotes())
+        noteOrderLine(*notes, words);
     int32_t slot = 0;
     for (int32_t k = 1; k < words.wordCount; ++k)
         order[slot++] = sceneNamed(words.wordAt(k));
     order[slot] = nullptr;
 }
 
-void DemoSequence::noteOrderLine(const WordList& words)
+void DemoSequence::noteOrderLine(ReaderNotes& notes, const WordList& words)
 {
-    const ReaderPlace earlier = readerNotes->sourceOf(&order);
+    const ReaderPlace earlier = notes.sourceOf(&order);
     if (!earlier.file.empty())
-        readerNotes->addHere("this order replaces the one of line " +
-                             std::to_string(earlier.line));
-    readerNotes->recordSource(&order);
+        notes.addHere("this order replaces the one of line " + std::to_string(earlier.line));
+    notes.recordSource(&order);
     if (words.wordCount <= 1)
-        readerNotes->addHere("\"scenes\" names no scene: the order is empty and nothing is "
-                             "shown");
+        notes.addHere("\"scenes\" names no scene: the order is empty and nothing is shown");
     for (int32_t k = 1; k < words.wordCount; ++k)
-        noteOrderName(words.wordAt(k));
+        noteOrderName(notes, words.wordAt(k));
 }
 
-void DemoSequence::noteOrderName(const std::string& name)
+void DemoSequence::noteOrderName(ReaderNotes& notes, const std::string& name)
 {
     if (sceneNamed(name) == &headScene)
-        readerNotes->addHere("no scene named " + quoted(name) +
-                             " is declared above: an empty scene is shown in its place");
+        notes.addHere("no scene named " + quoted(name) +
+                      " is declared above: an empty scene is shown in its place");
 }
 
-void DemoSequence::noteUnknownCommand(const WordList& words) const
+void DemoSequence::noteUnknownCommand(ReaderNotes& notes, const WordList& words) const
 {
     const std::string& command = words.wordAt(0);
     if (command == "new")
-        readerNotes->addHere(quoted("new " + words.wordAt(1)) +
-                             " declares nothing (only \"new scene\" does): the line does "
-                             "nothing");
+        notes.addHere(quoted("new " + words.wordAt(1)) +
+                      " declares nothing (only \"new scene\" does): the line does nothing");
     else if (looksLikeKeyword(command))
-        readerNotes->addHere("unknown keyword " + quoted(command) + ": the line does nothing");
+        notes.addHere("unknown keyword " + quoted(command) + ": the line does nothing");
 }
 
 int DemoSequence::loadGlobals(const std::string& path)

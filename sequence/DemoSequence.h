@@ -11,6 +11,7 @@
 #include "script/Scene.h"
 
 class MusicPlayer;
+class ReaderNotes;
 class WordList;
 
 // The overlay trigger a sync value fires, or -1 for none.
@@ -92,9 +93,9 @@ private:
     void readMusicLine(const WordList& words);
     void fillOrder(const WordList& words);
     // Notes, made only while a sink is installed.
-    void noteOrderName(const std::string& name);
-    void noteOrderLine(const WordList& words);
-    void noteUnknownCommand(const WordList& words) const;
+    void noteOrderName(ReaderNotes& notes, const std::string& name);
+    void noteOrderLine(ReaderNotes& notes, const WordList& words);
+    void noteUnknownCommand(ReaderNotes& notes, const WordList& words) const;
 
     Scene* sceneNamed(const std::string& text);
 

@@ -254,7 +254,7 @@ void printReport(const std::vector<ReaderNote>& notes)
 std::vector<ReaderNote> readShow(const std::string& globalsPath)
 {
     ReaderNotes notes;
-    readerNotes = &notes;
+    const ReaderNotesScope noting(notes);
     DemoSequence::GlobalsRead read;
     {
         QuietStandardOutput quiet;
@@ -262,7 +262,6 @@ std::vector<ReaderNote> readShow(const std::string& globalsPath)
         read = demoSequence.readGlobals(globalsPath);
     }
     checkShow(demoSequence, read, globalsPath, notes);
-    readerNotes = nullptr;
     return notes.notes();
 }
 

@@ -9,3 +9,11 @@ int ShowFolder::loadGlobals(DemoSequence& sequence, const std::string& globals)
     output = capture.finish();
     return result;
 }
+
+std::string scenesLine(int names, const std::string& name)
+{
+    std::string line = "scenes";
+    for (int i = 0; i < names; ++i)
+        line += " " + name;
+    return line + "\n";
+}

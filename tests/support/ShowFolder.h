@@ -21,3 +21,6 @@ public:
     TempDir dir;
     std::string output;
 };
+
+// A "scenes" line naming `name` `names` times.
+std::string scenesLine(int names, const std::string& name = "a");

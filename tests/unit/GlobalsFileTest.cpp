@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string scenesLine(int names, const std::string& name = "a")
-{
-    std::string line = "scenes";
-    for (int i = 0; i < names; ++i)
-        line += " " + name;
-    return line + "\n";
-}
-
 class GlobalsFileTest : public ::testing::Test {
 protected:
     void TearDown() override { actionTarget = nullptr; }
