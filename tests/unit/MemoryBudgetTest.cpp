@@ -203,9 +203,10 @@ TEST_F(BudgetTest, TheScriptCheckerNotesARefusedNewAtItsLine)
 {
     allowMore(0, 1);
     ReaderNotes notes;
-    readerNotes = &notes;
-    readScript("on load\nnew point kept\nend new\nnew cube refused\nend new\n");
-    readerNotes = nullptr;
+    {
+        const ReaderNotesScope noting(notes);
+        readScript("on load\nnew point kept\nend new\nnew cube refused\nend new\n");
+    }
     ASSERT_EQ(notes.notes().size(), 1u);
     EXPECT_EQ(notes.notes()[0].line, 4);
     EXPECT_EQ(notes.notes()[0].message,
