@@ -39,8 +39,9 @@ using WallClock = std::chrono::steady_clock;
 
 // --- the command line --------------------------------------------------------
 
-// A whole decimal number from `low` to `high`.
-bool readWholeNumber(const std::string& text, long long low, long long high, long long& value)
+// An option's count: a whole decimal number from `low` to `high`, and
+// nothing else (no sign, no text after it).
+bool readBoundedCount(const std::string& text, long long low, long long high, long long& value)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
         text.size() > 18)
@@ -54,14 +55,14 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
 {
     long long number = 0;
     if (option == "--fps") {
-        if (!readWholeNumber(value, 1, maxCaptureFps, number)) {
+        if (!readBoundedCount(value, 1, maxCaptureFps, number)) {
             error = "--fps takes a whole number from 1 to " + std::to_string(maxCaptureFps) +
                     ", not \"" + value + "\"";
             return false;
         }
         settings.fps = int(number);
     } else if (option == "--frames") {
-        if (!readWholeNumber(value, 1, maxCaptureFrames, number)) {
+        if (!readBoundedCount(value, 1, maxCaptureFrames, number)) {
             error = "--frames takes a whole number from 1 to " + std::to_string(maxCaptureFrames) +
                     ", not \"" + value + "\"";
             return false;
