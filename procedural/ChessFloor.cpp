@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/Material.h"
+#include "base/FrameClock.h"
 #include "base/WordList.h"
 #include "procedural/GeneratedTexture.h"
 
@@ -45,7 +46,6 @@ void ChessFloor::init()
     dropRow = 30;
     dropStartTime = 0.0;
     dropActive = false;
-    dropStartPending = false;
     scrollS = scrollT = 0.0f;
     scrollSpeedS = scrollSpeedT = 2.0f;
     layOutFlatGrid(previousHeights);
@@ -71,10 +71,11 @@ void ChessFloor::load(const std::string& argument)
 void ChessFloor::sync(int32_t n)
 {
     if (n == 0 || n == 1) {
-        // The time is stamped by the next update, which runs in the same frame
-        // and sees the same clock as the sync did.
+        // Stamped now, not at the next update: a floor that is not updated
+        // for a while (disabled, or its scene left by the same sync 0) would
+        // otherwise start the drop late, long after its window had passed.
         dropActive = true;
-        dropStartPending = true;
+        dropStartTime = frameClock.now;
         dropRow = dropColumn = centreCell;
     } else if (n >= firstScrollSync && n < firstScrollSync + scrollChoiceCount) {
         scrollSpeedS = scrollSpeeds[n - firstScrollSync][0];
@@ -98,10 +99,6 @@ void ChessFloor::update(const FrameClock& clock)
 // depends on the frame rate.
 void ChessFloor::pressDrop(double now)
 {
-    if (dropStartPending) {
-        dropStartTime = now;
-        dropStartPending = false;
-    }
     if (!dropActive || now - dropStartTime >= dropSeconds) {
         dropActive = false;
         return;
@@ -166,16 +163,36 @@ void ChessFloor::draw()
     glColor3f(1.0f, 1.0f, 1.0f);
     glPushMatrix();
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);  // the water's height axis up the parent's y
+    drawTurned();
+    glPopMatrix();
+}
+
+// In the floor's own coordinates, where its light is placed. Face culling
+// and 2D texturing stay enabled for whatever draws next.
+void ChessFloor::drawTurned() const
+{
     setFloorLight();
     // s from the floor's x and t from its y: the default object planes.
     beginGeneratedTexture(material, GL_OBJECT_LINEAR);
+    drawScrolled();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    endGeneratedTexture(material);
+    glDisable(GL_LIGHT0);
+}
+
+// The texture matrix turns the generated coordinates into s = 0.07 x + scrollS
+// and t = 0.07 y + scrollT, so the whole floor scrolls without jumps.
+void ChessFloor::drawScrolled() const
+{
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glTranslatef(scrollS, scrollT, 0.0f);
     glScalef(textureScale, textureScale, 1.0f);
     drawWater();
     drawSurround();
-    finishDrawing();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 // A point light 600 units above the floor's corner (400, 400).
@@ -213,16 +230,4 @@ void ChessFloor::drawSurround()
     for (const auto& corner : corners)
         glVertex3f(corner[0], corner[1], 0.0f);
     glEnd();
-}
-
-// Face culling and 2D texturing stay enabled for whatever draws next.
-void ChessFloor::finishDrawing() const
-{
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    endGeneratedTexture(material);
-    glDisable(GL_LIGHT0);
-    glPopMatrix();
 }

@@ -49,7 +49,6 @@ public:
     Material* material = nullptr;          // library material, not owned
     double dropStartTime = 0.0;            // seconds, frame time the running drop started
     bool dropActive = false;               // a drop is being pressed into the water
-    bool dropStartPending = false;         // a drop was triggered; the next update stamps its start
     float scrollS = 0.0f;                  // texture offsets, texture units
     float scrollT = 0.0f;
     float scrollSpeedS = 2.0f;             // texture units per second
@@ -62,7 +61,8 @@ private:
     Vector3 waterNormal(int32_t strip, int32_t row) const;
     void rebuildStrips();
     static void setFloorLight();
+    void drawTurned() const;
+    void drawScrolled() const;
     void drawWater() const;
     static void drawSurround();
-    void finishDrawing() const;
 };

@@ -39,8 +39,9 @@ using WallClock = std::chrono::steady_clock;
 
 // --- the command line --------------------------------------------------------
 
-// A whole decimal number from `low` to `high`.
-bool readWholeNumber(const std::string& text, long long low, long long high, long long& value)
+// An option's count: a whole decimal number from `low` to `high`, and
+// nothing else (no sign, no text after it).
+bool readBoundedCount(const std::string& text, long long low, long long high, long long& value)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
         text.size() > 18)
@@ -54,14 +55,19 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
 {
     long long number = 0;
     if (option == "--fps") {
-        if (!readWholeNumber(value, 1, maxCaptureFps, number)) {
-            error = "--fps takes a whole number from 1 to " + std::to_string(maxCaptureFps) +
-                    ", not \"" + value + "\"";
+        if (!readBoundedCount(value, 1, maxCaptureFps, number)) {
+            error = "--fps takes a whole number from " + std::to_string(minCaptureFps) + " to " +
+                    std::to_string(maxCaptureFps) + ", not \"" + value + "\"";
+            return false;
+        }
+        if (number < minCaptureFps) {
+            error = "--fps " + value + " is too low: the show's animations need at least " +
+                    std::to_string(minCaptureFps) + " frames per second";
             return false;
         }
         settings.fps = int(number);
     } else if (option == "--frames") {
-        if (!readWholeNumber(value, 1, maxCaptureFrames, number)) {
+        if (!readBoundedCount(value, 1, maxCaptureFrames, number)) {
             error = "--frames takes a whole number from 1 to " + std::to_string(maxCaptureFrames) +
                     ", not \"" + value + "\"";
             return false;
@@ -92,6 +98,56 @@ bool makeFolder(const std::string& folder, std::string& error)
         return true;
     error = failure ? failure.message() : "it is not a folder";
     return false;
+}
+
+bool isCaptureFile(const std::filesystem::directory_entry& entry)
+{
+    const std::string name = entry.path().filename().string();
+    std::error_code failure;
+    return (FrameWriter::isFrameName(name) || name == soundtrackName) &&
+           !entry.is_directory(failure);
+}
+
+// The frames and soundtrack an earlier capture left in `folder`, and nothing
+// else: other files there are the user's.
+std::vector<std::filesystem::path> earlierCapture(const std::string& folder, std::string& error)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code failure;
+    for (std::filesystem::directory_iterator entry(folder, failure), end;
+         !failure && entry != end; entry.increment(failure)) {
+        if (isCaptureFile(*entry))
+            found.push_back(entry->path());
+    }
+    if (failure)
+        error = failure.message();
+    return found;
+}
+
+// A capture into a folder that holds one would leave the old frames past the
+// new run's last beside the new ones: it is refused unless --overwrite says
+// to remove them first.
+bool clearEarlierCapture(const CaptureSettings& settings, std::string& error)
+{
+    const std::vector<std::filesystem::path> earlier = earlierCapture(settings.folder, error);
+    if (!error.empty())
+        return false;
+    if (earlier.empty())
+        return true;
+    if (!settings.overwrite) {
+        error = "it holds " + std::to_string(earlier.size()) +
+                " files of an earlier capture (frame_*.png, soundtrack.wav): give --overwrite "
+                "to replace them, or another --out";
+        return false;
+    }
+    for (const std::filesystem::path& file : earlier) {
+        std::error_code failure;
+        if (!std::filesystem::remove(file, failure)) {
+            error = "cannot remove " + file.string() + ": " + failure.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool songPlays()
@@ -241,6 +297,8 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
         const std::string option = argv[i];
         if (option == "--help") {
             settings.help = true;
+        } else if (option == "--overwrite") {
+            settings.overwrite = true;
         } else if (!takesValue(option)) {
             error = "unknown argument \"" + option + "\"";
             return false;
@@ -257,7 +315,7 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 std::string captureUsage()
 {
     const std::string fps = std::to_string(defaultCaptureFps);
-    return "Usage: demo_capture [--fps N] [--out FOLDER] [--frames N] [--help]\n"
+    return "Usage: demo_capture [--fps N] [--out FOLDER] [--frames N] [--overwrite] [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
            "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
@@ -267,12 +325,17 @@ std::string captureUsage()
            "rendered in step with the frames, so every sync value lands on the same frame\n"
            "in every run and the same show gives the same files.\n"
            "\n"
-           "  --fps N        frames per second of show time, 1 to " +
-           std::to_string(maxCaptureFps) + " (default " + fps + ")\n"
+           "  --fps N        frames per second of show time, " + std::to_string(minCaptureFps) +
+           " to " + std::to_string(maxCaptureFps) + " (default " + fps + "); below " +
+           std::to_string(minCaptureFps) + " the\n"
+           "                 animations that step once a frame go wrong\n"
            "                 On two cores the bundled show captures faster than it\n"
            "                 plays at 30 frames per second, not at 60.\n"
            "  --out FOLDER   where the files go, made if missing (default capture)\n"
            "  --frames N     stop after N frames (default: when the show or its music ends)\n"
+           "  --overwrite    remove the frame_*.png files and soundtrack.wav an earlier\n"
+           "                 capture left in FOLDER (and nothing else there) first;\n"
+           "                 without it a FOLDER that holds them is refused\n"
            "  --help         this text\n"
            "\n"
            "A show without music needs --frames, as nothing else ends it. The progress\n"
@@ -291,6 +354,10 @@ int runCapture(const CaptureSettings& settings)
     if (!makeFolder(settings.folder, error)) {
         std::fprintf(stderr, "demo_capture: cannot make the folder %s: %s\n",
                      settings.folder.c_str(), error.c_str());
+        return 1;
+    }
+    if (!clearEarlierCapture(settings, error)) {
+        std::fprintf(stderr, "demo_capture: %s: %s\n", settings.folder.c_str(), error.c_str());
         return 1;
     }
     if (!openDisplay(windowedVideoFlags))

@@ -15,11 +15,16 @@
 // than it plays; at 30 it captures faster than it plays.
 constexpr int defaultCaptureFps = 30;
 constexpr int maxCaptureFps = 1000;
+// Animations step once a frame by factors of the frame's length: below 10
+// frames per second the torus knot's swell decay (1 - 8 x delta) turns
+// negative, so the swell swings and grows instead of dying away.
+constexpr int minCaptureFps = 10;
 
 struct CaptureSettings {
     int fps = defaultCaptureFps;
     std::string folder = "capture";
     int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
+    bool overwrite = false;   // replace the frames and sound of an earlier capture in folder
     bool help = false;
 };
 

@@ -31,6 +31,17 @@ std::string FrameWriter::framePath(const std::string& folder, int64_t frame)
     return folder + "/" + name;
 }
 
+bool FrameWriter::isFrameName(const std::string& name)
+{
+    const std::string start = "frame_";
+    const std::string end = ".png";
+    if (name.size() < start.size() + 6 + end.size() || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    const std::string number = name.substr(start.size(), name.size() - start.size() - end.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::vector<uint8_t> FrameWriter::takeBuffer()
 {
     std::lock_guard<std::mutex> guard(lock);

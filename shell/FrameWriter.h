@@ -35,6 +35,8 @@ public:
 
     // The file of frame number `frame` in `folder`: frame_000042.png.
     static std::string framePath(const std::string& folder, int64_t frame);
+    // True for a file name framePath gives: "frame_", six digits or more, ".png".
+    static bool isFrameName(const std::string& name);
 
 private:
     struct Job {

@@ -1,5 +1,7 @@
 #include "CurveText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,14 +22,43 @@ std::string floatText(float value)
     return buffer;
 }
 
-// The words of one line, up to a "#" that starts a comment.
-std::vector<std::string> wordsOf(const std::string& line)
+constexpr size_t shownWordLength = 40;  // characters of a bad word an error quotes
+
+// The words of one line up to a "#" that starts a comment: the first `kept`
+// of them, and how many there are in all. A line of a million numbers is
+// counted, not copied word by word.
+struct LineWords {
+    std::vector<std::string> kept;
+    size_t count = 0;
+};
+
+bool isBlank(char c)
 {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::vector<std::string> result;
-    for (std::string word; words >> word;)
-        result.push_back(word);
-    return result;
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+LineWords wordsOf(const std::string& line, size_t kept)
+{
+    const size_t end = std::min(line.find('#'), line.size());
+    LineWords words;
+    size_t at = 0;
+    while (true) {
+        while (at < end && isBlank(line[at]))
+            ++at;
+        if (at == end)
+            return words;
+        const size_t start = at;
+        while (at < end && !isBlank(line[at]))
+            ++at;
+        if (words.count++ < kept)
+            words.kept.push_back(line.substr(start, at - start));
+    }
+}
+
+// The line on which byte `offset` of `text` lies, counting from 1.
+int lineAt(const std::string& text, size_t offset)
+{
+    return 1 + int(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n'));
 }
 
 bool parseCount(const std::string& word, long& value)
@@ -52,12 +83,31 @@ void putFloat(std::string& bytes, size_t offset, float value)
 // back with ERANGE and is still exact.
 bool parseCurveNumber(const std::string& word, float& value)
 {
+    // strtof also reads "nan", "inf" and hex floats, which write a curve that
+    // makes its object vanish.
+    if (word.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtof(word.c_str(), &end);
     if (end == word.c_str() || *end != '\0')
         return false;
     return !(errno == ERANGE && std::isinf(value));
+}
+
+std::string wordForMessage(const std::string& word)
+{
+    std::string shown;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        char piece[8] = {c, '\0'};
+        if (byte < 0x20 || byte > 0x7e)
+            std::snprintf(piece, sizeof piece, "\\x%02X", byte);
+        if (shown.size() + std::strlen(piece) > shownWordLength)
+            return shown + "...";
+        shown += piece;
+    }
+    return shown;
 }
 
 std::string curveToText(const CurvePath& path, const std::string& note)
@@ -95,22 +145,31 @@ bool curveFromText(const std::string& text, const std::string& fileName, CurvePa
         return false;
     };
 
+    if (text.size() > maxCurveTextBytes) {
+        lineNumber = lineAt(text, maxCurveTextBytes);
+        return fail("the text goes on past " + std::to_string(maxCurveTextBytes) +
+                    " bytes: a curve is a count and at most " + std::to_string(maxSegments + 1) +
+                    " key lines");
+    }
+
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();  // a file saved with DOS line ends reads the same
-        const std::vector<std::string> words = wordsOf(line);
-        if (words.empty())
+        const LineWords lineWords = wordsOf(line, numbersPerKey);
+        const std::vector<std::string>& words = lineWords.kept;
+        if (lineWords.count == 0)
             continue;
         if (segments < 0) {
-            if (words.size() != 1)
+            if (lineWords.count != 1)
                 return fail("expected the segment count alone, found " +
-                            std::to_string(words.size()) + " words");
+                            std::to_string(lineWords.count) + " words");
             if (!parseCount(words[0], segments))
-                return fail("segment count '" + words[0] + "' is not a whole number");
+                return fail("segment count '" + wordForMessage(words[0]) +
+                            "' is not a whole number");
             if (segments < 0 || segments > maxSegments)
-                return fail("segment count " + words[0] + " is outside 0 to " +
+                return fail("segment count " + wordForMessage(words[0]) + " is outside 0 to " +
                             std::to_string(maxSegments));
             path.segmentCount = int32_t(segments);
             continue;
@@ -118,14 +177,15 @@ bool curveFromText(const std::string& text, const std::string& fileName, CurvePa
         if (keysRead > segments)
             return fail("one key line too many: " + std::to_string(segments) +
                         " segments take keys 0 to " + std::to_string(segments));
-        if (words.size() != numbersPerKey)
-            return fail("key " + std::to_string(keysRead) + " has " + std::to_string(words.size()) +
+        if (lineWords.count != numbersPerKey)
+            return fail("key " + std::to_string(keysRead) + " has " +
+                        std::to_string(lineWords.count) +
                         " numbers, expected 9 (point, in-handle, out-handle)");
         float numbers[numbersPerKey];
         for (int i = 0; i < numbersPerKey; ++i)
             if (!parseCurveNumber(words[i], numbers[i]))
-                return fail("'" + words[i] + "' is not a number (key " + std::to_string(keysRead) +
-                            ")");
+                return fail("'" + wordForMessage(words[i]) + "' is not a number (key " +
+                            std::to_string(keysRead) + ")");
         CurveKey& key = path.keys[keysRead++];
         key.point = {numbers[0], numbers[1], numbers[2]};
         key.inHandle = {numbers[3], numbers[4], numbers[5]};

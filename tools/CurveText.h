@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,19 +18,29 @@
 // reads back as the same float and text made from a file converts back to the
 // same bytes (keys past the last one and the unused bytes are zero).
 
+// The most text a curve is read from: a count and 64 key lines of nine
+// numbers take a few kilobytes, even with generous comments.
+constexpr size_t maxCurveTextBytes = size_t(1) << 20;
+
 // The text of a path: its segment count held to 0..63 as the player
 // evaluates it, and keys 0 to that count. `note` lines go first, as comments.
 std::string curveToText(const CurvePath& path, const std::string& note = std::string());
 
-// Reads the text form into `path` (keys not given stay zero). On bad text
-// returns false and sets `error` to "NAME:LINE: what is wrong", where NAME is
-// `fileName` as given.
+// Reads the text form into `path` (keys not given stay zero). On bad text,
+// or text longer than maxCurveTextBytes, returns false and sets `error` to
+// "NAME:LINE: what is wrong", where NAME is `fileName` as given.
 bool curveFromText(const std::string& text, const std::string& fileName, CurvePath& path,
                    std::string& error);
 
-// A whole word as a 32-bit float, as the text form reads numbers: false for
-// anything else, and for a number beyond the float range.
+// A whole word as a 32-bit float, as the text form reads numbers: decimal
+// digits, sign, point and exponent. False for anything else ("nan", "inf"
+// and hex floats among them) and for a number beyond the float range.
 bool parseCurveNumber(const std::string& word, float& value);
+
+// A word of the input as error messages show it: bytes that are not
+// printable ASCII as \xNN (a binary file given by mistake holds any byte),
+// and cut with "..." past about 40 characters.
+std::string wordForMessage(const std::string& word);
 
 // The 2564 bytes of a curve file for `path`, with the unused bytes zero.
 std::string curveFileBytes(const CurvePath& path);

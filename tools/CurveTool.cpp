@@ -22,7 +22,8 @@ const char usage[] =
     "           per key 0 .. count with point, in-handle and out-handle (nine\n"
     "           numbers); \"#\" starts a comment.\n"
     "from-text  writes the 2564-byte curve file from that text; keys not given\n"
-    "           stay zero.\n"
+    "           stay zero. Numbers are decimal (no nan, inf or hex); the text is\n"
+    "           at most 1 MiB.\n"
     "at         prints \"t x y z\" for each T: the point the player computes on\n"
     "           the path (T outside 0..1 wraps to its fraction).\n"
     "\n"
@@ -76,7 +77,7 @@ int fromText(const std::string& file, const std::string& out)
     // Only a regular file, as everywhere the player reads: a folder or a pipe
     // named by mistake is refused rather than read as empty or waited on.
     std::vector<uint8_t> text;
-    if (!readFileBytes(file, text))
+    if (!readFileBytes(file, text, maxCurveTextBytes + 1))  // one byte more tells it goes on
         return fileError(file, "cannot be read");
     CurvePath path;
     std::string error;
@@ -97,7 +98,7 @@ int at(const std::string& file, const std::vector<std::string>& times)
     for (const std::string& word : times) {
         float t = 0.0f;
         if (!parseCurveNumber(word, t))
-            return usageError("'" + word + "' is not a number");
+            return usageError("'" + wordForMessage(word) + "' is not a number");
         values.push_back(t);
     }
     std::string note;

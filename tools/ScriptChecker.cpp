@@ -8,13 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "shell/Player.h"
+#include "NoteReport.h"
 #include "ToolArguments.h"
 
 namespace {
@@ -211,30 +210,6 @@ void checkShow(const DemoSequence& sequence, DemoSequence::GlobalsRead read,
     const std::vector<SyncEvent> events =
         musicPlayer.song->renderSyncTimeline(musicPlayer.sound.mixRate());
     noteUnreachedSyncLists(sequence, followOrder(sequence, events), notes);
-}
-
-// Notes grouped by file, in the order the files were first noted, and by
-// line within a file; a note made twice (a script read for two scenes) once.
-std::vector<ReaderNote> reportOrder(std::vector<ReaderNote> notes)
-{
-    std::unordered_map<std::string, size_t> fileRank;
-    for (const ReaderNote& note : notes)
-        fileRank.emplace(note.file, fileRank.size());
-    std::stable_sort(notes.begin(), notes.end(), [&](const ReaderNote& a, const ReaderNote& b) {
-        const size_t rankA = fileRank[a.file];
-        const size_t rankB = fileRank[b.file];
-        return rankA != rankB ? rankA < rankB : a.line < b.line;
-    });
-    std::vector<ReaderNote> once;
-    for (ReaderNote& note : notes) {
-        const bool repeated = std::any_of(once.begin(), once.end(), [&](const ReaderNote& seen) {
-            return seen.file == note.file && seen.line == note.line &&
-                   seen.message == note.message;
-        });
-        if (!repeated)
-            once.push_back(std::move(note));
-    }
-    return once;
 }
 
 void printReport(const std::vector<ReaderNote>& notes)

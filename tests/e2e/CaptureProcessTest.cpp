@@ -213,7 +213,7 @@ TEST_P(CaptureWav, HoldsTheCapturedFramesShareOfTheMusic)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CaptureWav,
-                         ::testing::Values(WavCase{60, 0}, WavCase{48, 10}, WavCase{7, 3}),
+                         ::testing::Values(WavCase{60, 0}, WavCase{48, 10}, WavCase{11, 3}),
                          [](const ::testing::TestParamInfo<WavCase>& tested) {
                              return std::to_string(tested.param.fps) + "fps";
                          });
@@ -257,11 +257,89 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"no_value", "--fps", "", 2, "--fps needs a value"},
         CommandCase{"fps_zero", "--fps 0", "", 2, "--fps takes a whole number"},
         CommandCase{"fps_text", "--fps fast", "", 2, "--fps takes a whole number"},
+        // Below 10 frames per second the once-a-frame animations run away.
+        CommandCase{"fps_one", "--fps 1 --frames 2", "", 2, "--fps 1 is too low"},
+        CommandCase{"fps_four", "--fps 4 --frames 2", "", 2, "--fps 4 is too low"},
+        CommandCase{"fps_nine", "--fps 9 --frames 2", "", 2, "at least 10 frames per second"},
+        CommandCase{"fps_ten", "--fps 10 --frames 2", "", 0, "captured 2 frames"},
+        CommandCase{"help_tells_overwrite", "--help", "", 0, "--overwrite"},
         CommandCase{"frames_negative", "--frames -5", "", 2, "--frames takes a whole number"},
         CommandCase{"folder_blocked", "--out blocked/inside", "", 1, "cannot make the folder"},
         CommandCase{"no_music_no_end", "", "", 1, "give --frames"},
         CommandCase{"no_display", "--frames 2", "DISPLAY=:97531", 1, "Couldn't set GL mode: "}),
     [](const ::testing::TestParamInfo<CommandCase>& tested) {
+        return std::string(tested.param.title);
+    });
+
+// What a folder holds before a capture into it: an earlier capture's files,
+// and files of the user's that only look alike.
+struct EarlierFolder {
+    const char* title;
+    std::vector<std::string> captureFiles;  // the earlier capture's, removed by --overwrite
+};
+
+std::ostream& operator<<(std::ostream& out, const EarlierFolder& c)
+{
+    return out << c.title;
+}
+
+const std::vector<std::string> userFiles = {"notes.txt", "frame_1.png", "frame_000001.png.bak",
+                                            "soundtrack.wav.old"};
+
+class CaptureIntoEarlierCapture : public ::testing::TestWithParam<EarlierFolder> {
+protected:
+    // A show without music, and the folder `capture` holding the case's
+    // earlier files beside the user's.
+    void SetUp() override
+    {
+        show.write("data/globals.ksc", "scenes\n");
+        for (const std::string& name : GetParam().captureFiles)
+            show.write("capture/" + name, "earlier");
+        for (const std::string& name : userFiles)
+            show.write("capture/" + name, "the user's");
+    }
+
+    std::vector<std::string> expectedNames(const std::vector<std::string>& capture) const
+    {
+        std::vector<std::string> names = capture;
+        names.insert(names.end(), userFiles.begin(), userFiles.end());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir show;
+};
+
+TEST_P(CaptureIntoEarlierCapture, IsRefusedAndLeavesTheFolderAsItWas)
+{
+    const CommandRun run = runCapture(show.path(), "--frames 2");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("earlier capture"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--overwrite"), std::string::npos) << run.err;
+    EXPECT_EQ(fileNames(show.path() + "/capture"), expectedNames(GetParam().captureFiles));
+    for (const std::string& name : GetParam().captureFiles)
+        EXPECT_EQ(fileText(show.path() + "/capture/" + name), "earlier") << name;
+}
+
+TEST_P(CaptureIntoEarlierCapture, OverwriteLeavesExactlyTheNewFramesBesideTheUsersFiles)
+{
+    const CommandRun run = runCapture(show.path(), "--frames 2 --overwrite");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fileNames(show.path() + "/capture"),
+              expectedNames({frameName(0), frameName(1), "soundtrack.wav"}));
+    for (const std::string& name : userFiles)
+        EXPECT_EQ(fileText(show.path() + "/capture/" + name), "the user's") << name;
+    EXPECT_NE(fileText(show.path() + "/capture/" + frameName(0)), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CaptureIntoEarlierCapture,
+    ::testing::Values(
+        EarlierFolder{"longer_run", {frameName(0), frameName(1), frameName(2), frameName(3),
+                                     "soundtrack.wav"}},
+        EarlierFolder{"soundtrack_alone", {"soundtrack.wav"}},
+        EarlierFolder{"frame_past_six_digits", {"frame_1000000.png"}}),
+    [](const ::testing::TestParamInfo<EarlierFolder>& tested) {
         return std::string(tested.param.title);
     });
 

@@ -217,6 +217,48 @@ TEST_F(ScriptCheckerTool, ListsEachProblemAtItsLine)
     }
 }
 
+// A script that two scenes name is read twice and noted twice: each note is
+// listed once, files in the order they were first noted, lines in order and
+// the notes of one line in the order they were made.
+TEST_F(ScriptCheckerTool, ListsANoteMadeTwiceOnceInItsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(writeShow(
+        show, {cleanMaterials,
+               "new scene data\\z.ksc A\n"
+               "new scene data\\a.ksc B\n"
+               "new scene data\\z.ksc C\n"
+               "scenes A B C\n",
+               {{"z.ksc", "zz\n"
+                          "on load\n"
+                          "new cube box\n"
+                          "rotating yes\n"
+                          "rotate a b c\n"
+                          "end new\n"
+                          "select ghost\n"},
+                {"a.ksc", "on load\n"
+                          "qq\n"}}}));
+    const std::string z = "data\\z.ksc:";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {z + "1: ", "unknown keyword \"zz\""},
+        {z + "4: ", "\"yes\" is no boolean for \"rotating\""},
+        {z + "5: ", "\"a\" is no number"},
+        {z + "5: ", "\"b\" is no number"},
+        {z + "5: ", "\"c\" is no number"},
+        {z + "7: ", "\"select\" finds no object named \"ghost\""},
+        {"data\\a.ksc:2: ", "unknown keyword \"qq\""},
+    };
+
+    const CommandRun run = runChecker(show.path(), "", scratch);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> report = lines(run.out);
+    ASSERT_EQ(report.size(), expected.size() + 1) << run.out;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(report[i].rfind(expected[i].first, 0), 0u) << i << "\n" << run.out;
+        EXPECT_NE(report[i].find(expected[i].second), std::string::npos) << i << "\n" << run.out;
+    }
+    EXPECT_EQ(report.back(), std::to_string(expected.size()) + " problems");
+}
+
 TEST_F(ScriptCheckerTool, FindsNothingInACleanShow)
 {
     ASSERT_NO_FATAL_FAILURE(writeShow(

@@ -128,14 +128,24 @@ TEST(CurveTool, TextMayHoldCommentsBlankLinesTabsAndDosLineEnds)
 
 struct BadText {
     const char* title;
-    const char* text;
-    const char* message;  // after "FILE:"
+    std::string text;
+    std::string message;  // after "FILE:"
 };
 
 std::ostream& operator<<(std::ostream& out, const BadText& c)
 {
     return out << c.title;
 }
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+using namespace std::string_literals;
 
 class CurveToolBadText : public ::testing::TestWithParam<BadText> {};
 
@@ -167,7 +177,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurveToolBadText, ::testing::Values(
             "4: one key line too many: 0 segments take keys 0 to 0"},
     BadText{"word", "0\n1 2 x 4 5 6 7 8 9\n", "2: 'x' is not a number (key 0)"},
     BadText{"decimal_comma", "0\n1,5 2 3 4 5 6 7 8 9\n", "2: '1,5' is not a number (key 0)"},
-    BadText{"beyond_float", "0\n1e39 2 3 4 5 6 7 8 9\n", "2: '1e39' is not a number (key 0)"}),
+    BadText{"beyond_float", "0\n1e39 2 3 4 5 6 7 8 9\n", "2: '1e39' is not a number (key 0)"},
+    // strtof reads these, but the curve they make sends its object nowhere.
+    BadText{"nan", "0\nnan 2 3 4 5 6 7 8 9\n", "2: 'nan' is not a number (key 0)"},
+    BadText{"nan_payload", "0\n1 NAN(1) 3 4 5 6 7 8 9\n", "2: 'NAN(1)' is not a number (key 0)"},
+    BadText{"inf", "0\n1 2 3 4 5 6 7 8 inf\n", "2: 'inf' is not a number (key 0)"},
+    BadText{"minus_infinity", "0\n-Infinity 2 3 4 5 6 7 8 9\n",
+            "2: '-Infinity' is not a number (key 0)"},
+    BadText{"hex_float", "0\n1 2 0x1p3 4 5 6 7 8 9\n", "2: '0x1p3' is not a number (key 0)"},
+    // Bad words are quoted to about 40 characters, bytes that do not print
+    // as \xNN: a binary curve file given by mistake stops at no zero byte
+    // and rings no bell.
+    BadText{"long_word", "0\n" + std::string(500000, 'x') + " 2 3 4 5 6 7 8 9\n",
+            "2: '" + std::string(40, 'x') + "...' is not a number (key 0)"},
+    BadText{"word_of_exactly_40", "0\n" + std::string(40, '7') + "x 2 3 4 5 6 7 8 9\n",
+            "2: '" + std::string(40, '7') + "...' is not a number (key 0)"},
+    BadText{"unprintable_bytes", "0\n1\b\0\x7f\xff\xc3\xa9 2 3 4 5 6 7 8 9\n"s,
+            "2: '1\\x08\\x00\\x7F\\xFF\\xC3\\xA9' is not a number (key 0)"},
+    BadText{"long_unprintable_word", "0\n" + std::string(30, '\x01') + " 2 3 4 5 6 7 8 9\n",
+            "2: '" + repeated("\\x01", 10) + "...' is not a number (key 0)"},
+    BadText{"count_unprintable", "\x01\0\n"s,
+            "1: segment count '\\x01\\x00' is not a whole number"},
+    BadText{"count_long", std::string(100, '0') + "64\n",
+            "1: segment count " + std::string(40, '0') + "... is outside 0 to 63"},
+    // The first line with too many numbers ends the reading, whatever follows.
+    BadText{"line_of_many_numbers", "0\n" + repeated("1 ", 100000) + "\n" + std::string(1000, 'x'),
+            "2: key 0 has 100000 numbers, expected 9 (point, in-handle, out-handle)"},
+    // Curve text is a count and at most 64 key lines: a few kilobytes. Past
+    // 1 MiB it is refused at the line where that mebibyte ends.
+    BadText{"over_a_mebibyte", repeated("# comment\n", 104858),
+            "104858: the text goes on past 1048576 bytes: a curve is a count and at most 64 key "
+            "lines"},
+    BadText{"one_word_over_a_mebibyte", std::string((size_t(1) << 20) + 1, '7'),
+            "1: the text goes on past 1048576 bytes: a curve is a count and at most 64 key lines"}),
     [](const auto& tested) { return std::string(tested.param.title); });
 #undef NINE
 
@@ -251,6 +293,7 @@ TEST(CurveTool, CommandLineAndFileFailures)
         {{"draw", "x"}, 2, "curve_tool: unknown command 'draw'"},
         {{"from-text", text}, 2, "curve_tool: wrong number of arguments for from-text"},
         {{"at", bundled + "orbit.crv", "half"}, 2, "curve_tool: 'half' is not a number"},
+        {{"at", bundled + "orbit.crv", "nan"}, 2, "curve_tool: 'nan' is not a number"},
         {{"to-text", missing}, 1, missing + ": cannot be read"},
         {{"at", missing, "0.5"}, 1, missing + ": cannot be read"},
         {{"from-text", missing, dir.path() + "/o.crv"}, 1, missing + ": cannot be read"},

@@ -131,7 +131,16 @@ TEST(ChessFloor, StartsFlatWithUpwardNormalsAndItsDefaults)
 // first row spread rings; those leaving the grid come back at the opposite
 // edge. At every frame the strips show the heights from before that frame's
 // ripple step.
-TEST(ChessFloor, RipplesFollowTheTwoBufferMethodOnATorus)
+// Syncs read the time from the player's frame clock, as they do in a show;
+// each test leaves it as it found it.
+class ChessFloorTimed : public ::testing::Test {
+protected:
+    void TearDown() override { frameClock = saved; }
+
+    const FrameClock saved = frameClock;
+};
+
+TEST_F(ChessFloorTimed, RipplesFollowTheTwoBufferMethodOnATorus)
 {
     ChessFloor floor;
     floor.init();
@@ -141,6 +150,7 @@ TEST(ChessFloor, RipplesFollowTheTwoBufferMethodOnATorus)
     bool wrapped = false;
     for (int frame = 0; frame < 60; ++frame) {
         const FrameClock clock{0.01, 0.0, 1.0 + 0.01 * frame};
+        frameClock = clock;
         if (frame == 0 || frame == 20) {
             floor.sync(frame == 0 ? 0 : 1);
             model.dropActive = true;
@@ -156,6 +166,35 @@ TEST(ChessFloor, RipplesFollowTheTwoBufferMethodOnATorus)
     EXPECT_EQ(floor.dropRow, 37);
     EXPECT_EQ(floor.dropColumn, 37);
     EXPECT_TRUE(wrapped);
+}
+
+// The drop's 0.15 s run from its sync, also when the floor's next update
+// comes late (the floor disabled, or its scene left by the same sync 0).
+TEST_F(ChessFloorTimed, ADropRunsFromItsSyncNotFromTheNextUpdate)
+{
+    const struct {
+        const char* title;
+        double updateAfter;  // seconds from the sync to the next update
+        bool pushed;
+    } cases[] = {
+        {"same_frame", 0.0, true},
+        {"inside_the_window", 0.1, true},
+        {"window_passed", 0.2, false},
+        {"long_after", 5.0, false},
+    };
+    for (const auto& c : cases) {
+        ChessFloor floor;
+        floor.init();
+        frameClock = FrameClock{0.01, 2.99, 3.0};
+        floor.sync(0);
+        frameClock = FrameClock{0.01, 2.99 + c.updateAfter, 3.0 + c.updateAfter};
+        floor.update(frameClock);
+        // Strip 36's even vertex of row 37 is the pool's middle cell (37, 37),
+        // as the update pressed it before its ripple step.
+        const MeshVertex& middle = floor.renderBuffer[150 * 36 + 2 * ChessFloor::centreCell];
+        EXPECT_EQ(middle.position.z, c.pushed ? -20.0f : 0.0f) << c.title;
+        EXPECT_EQ(floor.dropActive, c.pushed) << c.title;
+    }
 }
 
 TEST(ChessFloor, ScrollSyncsChangeOnlyTheSpeed)
