@@ -150,18 +150,18 @@ TEST_F(SceneScriptRead, NestingPastGlsStackIsNotedOnce)
 
 // ---- The materials file ----------------------------------------------------------
 
-struct MaterialsCase {
+struct MaterialsNotesCase {
     const char* name;
     std::string text;  // "tex.png" is a loadable picture
     std::vector<std::pair<int32_t, std::string>> notes;  // line, part of the message
 };
 
-std::ostream& operator<<(std::ostream& out, const MaterialsCase& c)
+std::ostream& operator<<(std::ostream& out, const MaterialsNotesCase& c)
 {
     return out << c.name;
 }
 
-class MaterialsNotes : public ReaderNotesGl, public ::testing::WithParamInterface<MaterialsCase> {
+class MaterialsNotes : public ReaderNotesGl, public ::testing::WithParamInterface<MaterialsNotesCase> {
 protected:
     void SetUp() override
     {
@@ -184,47 +184,47 @@ TEST_P(MaterialsNotes, EachRecordIsNotedWhereItIs)
 const std::string wrapsAndFilters = "GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR";
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaterialsNotes, ::testing::Values(
-    MaterialsCase{"clean",
+    MaterialsNotesCase{"clean",
                   "a,tex.png," + wrapsAndFilters + ",1,1,1,1;\r\nb,tex.png," + wrapsAndFilters +
                       ",1,0.5,0.25,1;\n\n",
                   {}},
-    MaterialsCase{"unknown_keywords",
+    MaterialsNotesCase{"unknown_keywords",
                   "a,tex.png,GL_REPAET,GL_REPEAT,GL_LINEAR,GL_LINEAR_MIPMAP_LINEAR,1,1,1,1;",
                   {{1, "\"GL_REPAET\" is no wrap mode along s: the texture uses GL_CLAMP"},
                    {1, "\"GL_LINEAR_MIPMAP_LINEAR\" is no magnification filter"}}},
     // Nothing is trimmed: a blank after a comma makes a keyword unknown.
-    MaterialsCase{"blank_before_a_keyword",
+    MaterialsNotesCase{"blank_before_a_keyword",
                   "a,tex.png,GL_REPEAT, GL_REPEAT,GL_LINEAR,GL_LINEAR,1,1,1,1;",
                   {{1, "\" GL_REPEAT\" is no wrap mode along t"}}},
     // A record spread over lines is noted where the field ends.
-    MaterialsCase{"names",
+    MaterialsNotesCase{"names",
                   "a,tex.png," + wrapsAndFilters + ",1,1,1,1;\r\n"
                   "my stone,tex.png," + wrapsAndFilters + ",1,1,1,1;\n\n"
                   "\na,tex.png," + wrapsAndFilters + ",1,1,1,1;\n",
                   {{2, "material name \"my stone\" holds blanks"},
                    {5, "a material named \"a\" is defined on line 1"}}},
-    MaterialsCase{"field_counts",
+    MaterialsNotesCase{"field_counts",
                   "six,tex.png," + wrapsAndFilters + ";\n"
                   "eleven,tex.png," + wrapsAndFilters + ",1,1,1,1,0.5;\n",
                   {{1, "record of 6 fields, not ten: \"GL_LINEAR\" is read as alpha, and the "
                        "texture is never made"},
                    {1, "\"GL_LINEAR\" is no number: it reads as 0"},
                    {2, "record of 11 fields, not ten: fields 10 to 10 are ignored"}}},
-    MaterialsCase{"numbers",
+    MaterialsNotesCase{"numbers",
                   "a,tex.png," + wrapsAndFilters + ",1,x,\n1,0.5f;",
                   {{1, "\"x\" is no number: it reads as 0"},
                    {2, "\"0.5f\" is not a plain number: it reads as 0.5"}}},
-    MaterialsCase{"long_field_noted_once",
+    MaterialsNotesCase{"long_field_noted_once",
                   std::string(600, 'n') + ",tex.png," + wrapsAndFilters + ",1,1,1,1;",
                   {{1, "field longer than 255 characters: the rest of it is dropped"}}},
-    MaterialsCase{"images_that_fall_back",
+    MaterialsNotesCase{"images_that_fall_back",
                   "a,none.png," + wrapsAndFilters + ",1,1,1,1;\nb,tex.gif," + wrapsAndFilters +
                       ",1,1,1,1;\nc,materials.ksc,",
                   {{1, "image \"none.png\" cannot be opened: what uses it draws untextured"},
                    {2, "image \"tex.gif\" has no reader"},
                    {3, "image \"materials.ksc\" has no reader"},
                    {3, "the file ends inside a record (no closing \";\")"}}}),
-    [](const ::testing::TestParamInfo<MaterialsCase>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<MaterialsNotesCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(ReaderNotesGl, AMissingMaterialsFileIsNotedAsAWhole)
 {

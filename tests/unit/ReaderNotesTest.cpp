@@ -189,13 +189,13 @@ TEST_F(ReaderNotesTest, ModulesThatCannotPlayAreNotedAtTheirLine)
 
 // ---- The globals file ----------------------------------------------------------
 
-struct GlobalsCase {
+struct GlobalsNotesCase {
     const char* name;
     std::string globals;
     std::vector<ExpectedNote> notes;
 };
 
-std::ostream& operator<<(std::ostream& out, const GlobalsCase& c)
+std::ostream& operator<<(std::ostream& out, const GlobalsNotesCase& c)
 {
     return out << c.name;
 }
@@ -204,7 +204,7 @@ const std::string globalsFile = "data\\globals.ksc";
 
 // Scenes read from the folder's "a.ksc" (clean) and "typo.ksc" (a typing
 // error on its second line).
-class GlobalsNotes : public ::testing::TestWithParam<GlobalsCase> {
+class GlobalsNotes : public ::testing::TestWithParam<GlobalsNotesCase> {
 protected:
     void TearDown() override { actionTarget = nullptr; }
 
@@ -225,35 +225,35 @@ TEST_P(GlobalsNotes, EachLineIsNotedWhereItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GlobalsNotes, ::testing::Values(
-    GlobalsCase{"clean", "// the show\nnew scene a.ksc A\n# comment\n\nscenes A\n", {}},
-    GlobalsCase{"unknown_keyword", "new scene a.ksc A\nsceens A\nscenes A\n",
+    GlobalsNotesCase{"clean", "// the show\nnew scene a.ksc A\n# comment\n\nscenes A\n", {}},
+    GlobalsNotesCase{"unknown_keyword", "new scene a.ksc A\nsceens A\nscenes A\n",
                 {{globalsFile, 2, "unknown keyword \"sceens\": the line does nothing"}}},
-    GlobalsCase{"new_other_than_scene", "new sound a.ksc A\n",
+    GlobalsNotesCase{"new_other_than_scene", "new sound a.ksc A\n",
                 {{globalsFile, 1, "\"new sound\" declares nothing"}}},
-    GlobalsCase{"unnamed_scene", "new scene a.ksc\n",
+    GlobalsNotesCase{"unnamed_scene", "new scene a.ksc\n",
                 {{globalsFile, 1, "the scene has no name of its own"}}},
-    GlobalsCase{"repeated_scene_name", "new scene a.ksc A\n\nnew scene a.ksc A\nscenes A\n",
+    GlobalsNotesCase{"repeated_scene_name", "new scene a.ksc A\n\nnew scene a.ksc A\nscenes A\n",
                 {{globalsFile, 3, "a scene named \"A\" is declared on line 1"}}},
-    GlobalsCase{"missing_scene_script", "new scene none.ksc A\nscenes A\n",
+    GlobalsNotesCase{"missing_scene_script", "new scene none.ksc A\nscenes A\n",
                 {{globalsFile, 1, "scene script \"none.ksc\" cannot be read"}}},
     // A scene script's notes land in it; the globals file's resume after it.
-    GlobalsCase{"notes_of_a_scene_script", "new scene typo.ksc T\nsceens\n",
+    GlobalsNotesCase{"notes_of_a_scene_script", "new scene typo.ksc T\nsceens\n",
                 {{"typo.ksc", 2, "unknown keyword \"rotaton\""},
                  {globalsFile, 2, "unknown keyword \"sceens\""}}},
-    GlobalsCase{"music_file_before_music_on", "music file song.xm\n",
+    GlobalsNotesCase{"music_file_before_music_on", "music file song.xm\n",
                 {{globalsFile, 1, "\"music file\" before \"music on\" or \"music off\""}}},
-    GlobalsCase{"unknown_music_command", "music loud\n",
+    GlobalsNotesCase{"unknown_music_command", "music loud\n",
                 {{globalsFile, 1, "\"music loud\" is no music command"}}},
-    GlobalsCase{"empty_order", "scenes\n", {{globalsFile, 1, "\"scenes\" names no scene"}}},
-    GlobalsCase{"order_replaced", "new scene a.ksc A\nscenes A\nscenes A A\n",
+    GlobalsNotesCase{"empty_order", "scenes\n", {{globalsFile, 1, "\"scenes\" names no scene"}}},
+    GlobalsNotesCase{"order_replaced", "new scene a.ksc A\nscenes A\nscenes A A\n",
                 {{globalsFile, 3, "this order replaces the one of line 2"}}},
-    GlobalsCase{"undeclared_names", "scenes A\nnew scene a.ksc A\nscenes Z A B\n",
+    GlobalsNotesCase{"undeclared_names", "scenes A\nnew scene a.ksc A\nscenes Z A B\n",
                 {{globalsFile, 1, "no scene named \"A\" is declared above"},
                  {globalsFile, 3, "this order replaces the one of line 1"},
                  {globalsFile, 3, "no scene named \"Z\" is declared above"},
                  {globalsFile, 3, "no scene named \"B\" is declared above"}}},
-    GlobalsCase{"order_too_long", "new scene a.ksc A\n" + scenesLine(256, "A"),
+    GlobalsNotesCase{"order_too_long", "new scene a.ksc A\n" + scenesLine(256, "A"),
                 {{globalsFile, 2, "more than 255 names: the player stops reading here"}}}),
-    [](const ::testing::TestParamInfo<GlobalsCase>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<GlobalsNotesCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -377,24 +377,24 @@ TEST_F(MusicPlayerTest, StopAndReleaseDoNothingUnlessTheirFlagsAreSet)
     EXPECT_FALSE(musicPlayer.playing);
 }
 
-struct GlobalsCase {
+struct MusicLinesCase {
     const char* lines;
     bool plays;
 };
 
-std::ostream& operator<<(std::ostream& out, const GlobalsCase& c)
+std::ostream& operator<<(std::ostream& out, const MusicLinesCase& c)
 {
     return out << '"' << c.lines << '"';
 }
 
-std::string globalsCaseName(size_t index)
+std::string musicLinesCaseName(size_t index)
 {
     static const char* const names[] = {"file_before_on", "on_then_file", "off_then_file"};
     return names[index];
 }
 
 class MusicFromGlobals : public MusicPlayerTest,
-                         public ::testing::WithParamInterface<GlobalsCase> {};
+                         public ::testing::WithParamInterface<MusicLinesCase> {};
 
 // The globals file's music lines in their order: a "music file" line read
 // before the sound system is up loads nothing, and so nothing plays.
@@ -423,9 +423,9 @@ TEST_P(MusicFromGlobals, LoadsOnlyOnceTheSoundSystemIsUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MusicFromGlobals, ::testing::Values(
-    GlobalsCase{"music file music\\basic.xm\nmusic on\nscenes\n", false},
-    GlobalsCase{"music on\nmusic file music\\basic.xm\nscenes\n", true},
-    GlobalsCase{"music off\nmusic file music\\basic.xm\nscenes\n", true}),
-    [](const ::testing::TestParamInfo<GlobalsCase>& tested) { return globalsCaseName(tested.index); });
+    MusicLinesCase{"music file music\\basic.xm\nmusic on\nscenes\n", false},
+    MusicLinesCase{"music on\nmusic file music\\basic.xm\nscenes\n", true},
+    MusicLinesCase{"music off\nmusic file music\\basic.xm\nscenes\n", true}),
+    [](const ::testing::TestParamInfo<MusicLinesCase>& tested) { return musicLinesCaseName(tested.index); });
 
 }  // namespace

@@ -90,18 +90,18 @@ TEST_P(SyncTimelineTool, ListsTheWrittenTimeline)
 INSTANTIATE_TEST_SUITE_P(Modules, SyncTimelineTool,
                          ::testing::Values("basic", "flow", "delay", "loop"));
 
-struct GlobalsCase {
+struct TimelineGlobalsCase {
     const char* name;
     const char* scenes;                // the globals file's order line
     std::vector<std::string> expected;  // what the show does with Z01 Z07 Z1B ZFF Z00
 };
 
-std::ostream& operator<<(std::ostream& out, const GlobalsCase& c)
+std::ostream& operator<<(std::ostream& out, const TimelineGlobalsCase& c)
 {
     return out << c.name;
 }
 
-class SyncTimelineGlobals : public ::testing::TestWithParam<GlobalsCase> {
+class SyncTimelineGlobals : public ::testing::TestWithParam<TimelineGlobalsCase> {
 protected:
     TempDir folder;
 };
@@ -122,25 +122,25 @@ TEST_P(SyncTimelineGlobals, NamesTheScenesOfTheOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SyncTimelineGlobals, ::testing::Values(
-    GlobalsCase{"two_scenes", "scenes intro outro", {
+    TimelineGlobalsCase{"two_scenes", "scenes intro outro", {
         "white flash; runs on sync 1 of \"intro\"",
         "runs on sync 7 of \"intro\"",
         "white flash; runs on sync 27 of \"intro\"",
         "slow fade to white; runs on sync 255 of \"intro\"",
         "scene change to \"outro\" (slot 1); runs on sync 0 of \"intro\""}},
-    GlobalsCase{"last_scene", "scenes outro", {
+    TimelineGlobalsCase{"last_scene", "scenes outro", {
         "white flash; runs on sync 1 of \"outro\"",
         "runs on sync 7 of \"outro\"",
         "white flash; runs on sync 27 of \"outro\"",
         "slow fade to white; runs on sync 255 of \"outro\"",
         "scene change: end of the show; runs on sync 0 of \"outro\""}},
-    GlobalsCase{"unknown_name", "scenes nowhere intro", {
+    TimelineGlobalsCase{"unknown_name", "scenes nowhere intro", {
         "white flash; runs on sync 1 of the unnamed scene",
         "runs on sync 7 of the unnamed scene",
         "white flash; runs on sync 27 of the unnamed scene",
         "slow fade to white; runs on sync 255 of the unnamed scene",
         "scene change to \"intro\" (slot 1); runs on sync 0 of the unnamed scene"}}),
-    [](const ::testing::TestParamInfo<GlobalsCase>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<TimelineGlobalsCase>& tested) { return std::string(tested.param.name); });
 
 // A "scenes" line without names leaves no scene to run the lists on, and
 // the first advance ends the show.
