@@ -246,7 +246,7 @@ void PrintTo(const DamageCase& c, std::ostream* out)
     *out << c.title;
 }
 
-constexpr size_t surface = md3Offsets::firstSurface(2, 1);
+constexpr size_t firstSurfaceAt = md3Offsets::firstSurface(2, 1);
 
 std::function<void(std::string&)> field(size_t offset, int32_t value)
 {
@@ -255,7 +255,7 @@ std::function<void(std::string&)> field(size_t offset, int32_t value)
 
 std::function<void(std::string&)> surfaceField(size_t offset, int32_t value)
 {
-    return field(surface + offset, value);
+    return field(firstSurfaceAt + offset, value);
 }
 
 std::function<void(std::string&)> cutTo(size_t length)
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, Md3Damaged, ::testing::Values(
     DamageCase{"surface_count_negative", field(surfaceCount, -1), false},
     DamageCase{"surface_count_huge", field(surfaceCount, 0x7FFFFFFF), false},
     DamageCase{"second_surface_past_end", field(surfaceCount, 2), false},
-    DamageCase{"surface_header_cut", cutTo(surface + 100), false},
+    DamageCase{"surface_header_cut", cutTo(firstSurfaceAt + 100), false},
     DamageCase{"surface_frames_fewer", surfaceField(surfaceFrameCount, 1), false},
     DamageCase{"surface_frames_more", surfaceField(surfaceFrameCount, 3), false},
     DamageCase{"vertex_count_negative", surfaceField(surfaceVertexCount, -1), false},
