@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One remark about a show file: a line the player ignores or falls back on.
@@ -34,6 +35,8 @@ public:
     // A note at the line being handled now (of the innermost file read).
     void addHere(const std::string& message);
     const std::vector<ReaderNote>& notes() const { return collected; }
+    // Hands the notes over, leaving none: a large script makes millions.
+    std::vector<ReaderNote> takeNotes() { return std::move(collected); }
 
     void enterFile(const std::string& file);
     void leaveFile();

@@ -237,7 +237,7 @@ std::vector<ReaderNote> readShow(const std::string& globalsPath)
         read = demoSequence.readGlobals(globalsPath);
     }
     checkShow(demoSequence, read, globalsPath, notes);
-    return notes.notes();
+    return notes.takeNotes();
 }
 
 }  // namespace
