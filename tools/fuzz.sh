@@ -113,12 +113,15 @@ case $mode in
       corpus=build-fuzz/corpus/$target
       findings=fuzz/findings/$target
       mkdir -p "$corpus" "$findings"
+      # Findings kept from earlier runs stay; only new files are news.
+      kept=$(find "$findings" -type f | wc -l)
       seeds=$(seed_folder "$target")
       echo "fuzz: $target for $seconds s"
       (cd show && "$top/build-fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$top/$findings/" "$top/$corpus" "$seeds" \
         2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true)
-      rmdir "$findings" 2>/dev/null || echo "fuzz: $target found something: see $findings"
+      [ "$(find "$findings" -type f | wc -l)" -eq "$kept" ] || echo "fuzz: $target found something: see $findings"
+      rmdir "$findings" 2>/dev/null || true
     done
     ;;
   *) usage ;;
