@@ -175,7 +175,7 @@ void TorusKnot::fillStrips()
 // The lines in the order the vertices are stored, two per vertex. A frame's
 // 16,080 lines are 868 KB, which a knot no longer keeps: they are assembled
 // from the 200 ring texts into a chunk of whole strips and written a chunk at
-// a time, about 30 writes a frame instead of 16,080 small ones.
+// a time, about 14 writes a frame instead of 16,080 small ones.
 void TorusKnot::writeDebugText(std::FILE* out) const
 {
     if (rings.empty())
@@ -195,15 +195,11 @@ void TorusKnot::writeDebugText(std::FILE* out) const
 // Strip k's lines: for each side, ring k's two lines, then ring k + 1's.
 char* TorusKnot::appendStripDebugText(int32_t strip, char* out) const
 {
-    const Ring& thisRing = rings[strip % ringCount];
-    const Ring& nextRing = rings[(strip + 1) % ringCount];
-    const char* thisText = &ringDebugText[(strip % ringCount) * ringDebugChars];
-    const char* nextText = &ringDebugText[((strip + 1) % ringCount) * ringDebugChars];
     char* const pair = out;
-    std::memcpy(out, thisText, thisRing.debugLength);
-    out += thisRing.debugLength;
-    std::memcpy(out, nextText, nextRing.debugLength);
-    out += nextRing.debugLength;
+    for (const int32_t ring : {strip % ringCount, (strip + 1) % ringCount}) {
+        std::memcpy(out, &ringDebugText[ring * ringDebugChars], rings[ring].debugLength);
+        out += rings[ring].debugLength;
+    }
     const size_t pairLength = static_cast<size_t>(out - pair);
     for (int32_t side = 1; side < sideCount; ++side) {
         std::memcpy(out, pair, pairLength);

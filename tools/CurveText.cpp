@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int maxSegments = CurvePath::keyCount - 1;
+constexpr int maxSegments = CurvePath::maxSegments;
 constexpr int numbersPerKey = 9;
 
 std::string floatText(float value)
