@@ -187,7 +187,12 @@ size_t SoundSong::renderChunks(int16_t* out, size_t frames, int32_t rate, AfterC
 {
     size_t done = 0;
     while (done < frames && !ended.load()) {
-        const size_t want = std::min(syncChunkFrames, frames - done);
+        // Stretches end on multiples of syncChunkFrames from the song's start
+        // whatever the callers ask for at a time, so a row is seen at the same
+        // module frame by the sound device, a capture's frame-sized renders
+        // and the timeline's long ones.
+        const size_t toBoundary = syncChunkFrames - size_t(framesRendered.load() % syncChunkFrames);
+        const size_t want = std::min(toBoundary, frames - done);
         const size_t got = openmpt_module_read_interleaved_stereo(module, rate, want, out + 2 * done);
         done += got;
         framesRendered.fetch_add(got);
@@ -197,7 +202,8 @@ size_t SoundSong::renderChunks(int16_t* out, size_t frames, int32_t rate, AfterC
             ended.store(true);
             break;
         }
-        afterChunk();
+        if (framesRendered.load() % syncChunkFrames == 0)
+            afterChunk();
     }
     return done;
 }

@@ -125,8 +125,9 @@ private:
         int32_t row;
     };
 
-    // Renders up to `frames` in stretches of syncChunkFrames, calling
-    // afterChunk() after each whole stretch; stops at the module's end.
+    // Renders up to `frames` in stretches that end on multiples of
+    // syncChunkFrames, calling afterChunk() at each such end; stops at the
+    // module's end.
     // Returns the module frames rendered.
     template <typename AfterChunk>
     size_t renderChunks(int16_t* out, size_t frames, int32_t rate, AfterChunk afterChunk);

@@ -6,20 +6,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "audio/SoundSong.h"
-#include "audio/SoundSystem.h"
-#include "base/FilePath.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/ScreenOverlay.h"
+#include "sequence/ShowTimeline.h"
 #include "ToolArguments.h"
 
 namespace {
-
-constexpr int32_t rate = 44100;  // the player's mixing rate
 
 // The scene order the globals file gives, read by the player's own globals
 // reader without loading the scenes: only their names matter here.
@@ -56,7 +53,7 @@ std::string sceneLabel(const std::string& name)
 void printUsage(FILE* out)
 {
     std::fprintf(out,
-                 "usage: sync_timeline MODULE [GLOBALS]\n"
+                 "usage: sync_timeline [--fps N] MODULE [GLOBALS]\n"
                  "\n"
                  "Lists the module's Zxx sync commands in the order they play, one a line:\n"
                  "seconds from the start of playback (rendered at 44.1 kHz, as the player\n"
@@ -64,7 +61,88 @@ void printUsage(FILE* out)
                  "with the value: scene change, overlay trigger, and the \"on sync\" list it\n"
                  "runs. With the show's globals file the scenes are named after its \"scenes\"\n"
                  "order, and the scene change past the last one is the end of the show.\n"
-                 "Exit status 1 when a file cannot be read.\n");
+                 "\n"
+                 "The player handles the values that arrived since its last frame all\n"
+                 "together, in the scene current at its next frame step, which is also when\n"
+                 "a value 0 changes the scene: the other values of a Z00's row still run in\n"
+                 "the scene being left. Values of later rows can share a frame too, which\n"
+                 "depends on the frame rate; --fps N shows what a capture or a seek at N\n"
+                 "frames per second does (the column \"frame\" is then its frame number).\n"
+                 "Without it each row is a step of its own, which holds at any frame rate.\n"
+                 "\n"
+                 "Exit status 1 when a file cannot be read, 2 for wrong arguments.\n");
+}
+
+struct Arguments {
+    std::string modulePath;
+    std::string globalsPath;  // empty without one
+    int fps = ShowTimeline::byRow;
+};
+
+bool readArguments(const std::vector<std::string>& args, Arguments& out, std::string& error)
+{
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--fps") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            char* end = nullptr;
+            const long fps = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || fps < 1 || fps > 1000) {
+                error = "--fps takes a whole number from 1 to 1000, not \"" + value + "\"";
+                return false;
+            }
+            out.fps = int(fps);
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            error = "unknown option \"" + args[i] + "\"";
+            return false;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.empty() || files.size() > 2) {
+        error = "give the module and, if you like, the globals file";
+        return false;
+    }
+    out.modulePath = files[0];
+    if (files.size() == 2)
+        out.globalsPath = files[1];
+    return true;
+}
+
+// What the show does with one value: scene change, overlay trigger and the
+// list it runs, with the scenes named when the order is known.
+std::string whatItDoes(const ShowTimeline::Entry& entry, const SceneOrder* order)
+{
+    std::string does;
+    if (entry.value == 0) {
+        does = "scene change";
+        if (order) {
+            switch (entry.move) {
+            case ShowTimeline::SceneMove::ToNext:
+                does += " to " + sceneLabel(order->names[size_t(entry.slot) + 1]) + " (slot " +
+                        std::to_string(entry.slot + 1) + ")";
+                break;
+            case ShowTimeline::SceneMove::EndsShow: does += ": end of the show"; break;
+            case ShowTimeline::SceneMove::Repeated:
+                does += ": already asked for at this step, so no second one";
+                break;
+            case ShowTimeline::SceneMove::None: break;
+            }
+        }
+        does += "; ";
+    }
+    if (const char* trigger = ScreenOverlay::triggerName(overlayTrigger(entry.value)))
+        does += std::string(trigger) + "; ";
+    std::string runs = "runs on sync " + std::to_string(entry.value);
+    if (order) {
+        if (order->names.empty())
+            runs += ": no current scene (empty order)";
+        else if (entry.slot < 0)
+            runs = "after the end of the show";
+        else
+            runs += " of " + sceneLabel(order->names[size_t(entry.slot)]);
+    }
+    return does + runs;
 }
 
 }  // namespace
@@ -76,70 +154,50 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
-    if (args.empty() || args.size() > 2) {
+    Arguments arguments;
+    std::string error;
+    if (!readArguments(args, arguments, error)) {
+        std::fprintf(stderr, "sync_timeline: %s\n", error.c_str());
         printUsage(stderr);
         return 2;
     }
-    const std::string& modulePath = args[0];
+    const std::string& modulePath = arguments.modulePath;
 
     // Read as the player reads its module: regular files only, up to its limit.
-    std::vector<uint8_t> bytes;
-    const bool readable = readFileBytes(modulePath, bytes, SoundSystem::maxModuleBytes);
-    std::unique_ptr<SoundSong> song = readable ? SoundSong::fromBytes(bytes) : nullptr;
-    if (!song) {
+    ShowTimeline timeline;
+    const ShowTimeline::ModuleRead read = timeline.readModule(modulePath);
+    if (read != ShowTimeline::ModuleRead::Read) {
         std::fprintf(stderr, "sync_timeline: %s: %s\n", modulePath.c_str(),
-                     readable ? "not a module the player can read" : "cannot be read");
+                     read == ShowTimeline::ModuleRead::NotAModule
+                         ? "not a module the player can read"
+                         : "cannot be read");
         return 1;
     }
 
-    const bool withGlobals = args.size() == 2;
+    const bool withGlobals = !arguments.globalsPath.empty();
     SceneOrder order;
-    if (withGlobals && !readSceneOrder(args[1], order)) {
-        std::fprintf(stderr, "sync_timeline: %s: cannot read the globals file\n", args[1].c_str());
+    if (withGlobals && !readSceneOrder(arguments.globalsPath, order)) {
+        std::fprintf(stderr, "sync_timeline: %s: cannot read the globals file\n",
+                     arguments.globalsPath.c_str());
         return 1;
     }
     if (order.stoppedByLongOrder)
         std::printf("# %s: a \"scenes\" line with more than %d names: the player starts no "
                     "scene and no music\n",
-                    args[1].c_str(), DemoSequence::orderSlots - 1);
+                    arguments.globalsPath.c_str(), DemoSequence::orderSlots - 1);
 
-    const std::vector<SyncEvent> events = song->renderSyncTimeline(rate);
-    std::printf("# seconds order pattern row channel value  what the show does\n");
-    size_t slot = 0;   // the current scene's slot in the order
-    bool ended = false;  // an advance went past the order's last scene
-    for (const SyncEvent& event : events) {
-        const uint8_t value = static_cast<uint8_t>(event.parameter);  // the low 8 bits count
-        std::string does;
-        // The current scene: its list runs first for 0 too, since the switch
-        // comes at the next frame step.
-        std::string runs = "runs on sync " + std::to_string(value);
-        if (withGlobals) {
-            if (ended)
-                runs = "after the end of the show";
-            else if (order.names.empty())
-                runs += ": no current scene (empty order)";
-            else
-                runs += " of " + sceneLabel(order.names[slot]);
-        }
-        if (value == 0) {
-            does = "scene change";
-            if (withGlobals && !ended) {
-                if (slot + 1 < order.names.size()) {
-                    ++slot;
-                    does += " to " + sceneLabel(order.names[slot]) + " (slot " +
-                            std::to_string(slot) + ")";
-                } else {
-                    ended = true;
-                    does += ": end of the show";
-                }
-            }
-            does += "; ";
-        }
-        if (const char* trigger = ScreenOverlay::triggerName(overlayTrigger(value)))
-            does += std::string(trigger) + "; ";
-        does += runs;
-        std::printf("%9.4f %5d %7d %3d %7d %5d  %s\n", double(event.frame) / rate, event.order,
-                    event.pattern, event.row, event.channel, int(value), does.c_str());
+    timeline.plan(arguments.fps, int32_t(order.names.size()));
+    const bool byFrame = arguments.fps != ShowTimeline::byRow;
+    std::printf("# seconds order pattern row channel value %s what the show does\n",
+                byFrame ? " frame " : "");
+    for (const ShowTimeline::Entry& entry : timeline.entries()) {
+        const SyncEvent& event = entry.sync;
+        char frame[24] = "";
+        if (byFrame)
+            std::snprintf(frame, sizeof frame, " %6lld", static_cast<long long>(entry.step));
+        std::printf("%9.4f %5d %7d %3d %7d %5d%s  %s\n", double(event.frame) / ShowTimeline::rate,
+                    event.order, event.pattern, event.row, event.channel, int(entry.value), frame,
+                    whatItDoes(entry, withGlobals ? &order : nullptr).c_str());
     }
     return 0;
 }

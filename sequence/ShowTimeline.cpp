@@ -1,0 +1,107 @@
+#include "sequence/ShowTimeline.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "audio/SoundSystem.h"
+#include "base/FilePath.h"
+
+ShowTimeline::ModuleRead ShowTimeline::readModule(const std::string& path)
+{
+    *this = ShowTimeline();
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes))
+        return ModuleRead::CannotRead;
+    std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
+    if (!song)
+        return ModuleRead::NotAModule;
+    listSyncs(*song);
+    return ModuleRead::Read;
+}
+
+void ShowTimeline::listSyncs(SoundSong& song)
+{
+    list.clear();
+    for (const SyncEvent& event : song.renderSyncTimeline(rate)) {
+        Entry entry;
+        entry.sync = event;
+        entry.value = static_cast<uint8_t>(event.parameter & 0xff);
+        list.push_back(entry);
+    }
+    songFrames = song.renderedFrames();
+    plan(fps, scenes);
+}
+
+// A step at `fps` handles every value that arrived while the module frames of
+// the frame before it were rendered: frame f takes those that arrive after
+// module frame framesBefore(f) and up to framesBefore(f + 1).
+int64_t ShowTimeline::stepOf(uint64_t arrival) const
+{
+    if (fps == byRow)
+        return int64_t(arrival);
+    const uint64_t scaled = arrival * uint64_t(fps);
+    return int64_t((scaled + rate - 1) / rate) - 1;
+}
+
+void ShowTimeline::plan(int framesPerSecond, int32_t sceneCount)
+{
+    fps = framesPerSecond;
+    scenes = sceneCount;
+    int32_t slot = scenes > 0 ? 0 : -1;
+    bool ended = false;       // a move passed the order's last scene
+    int64_t openStep = -1;    // the step whose values are being handled
+    bool moveAsked = false;   // a value 0 of that step asked for the move
+    for (Entry& entry : list) {
+        entry.step = stepOf(entry.sync.frame);
+        if (entry.step != openStep) {
+            // The step of the previous values has made its move.
+            if (moveAsked && !ended) {
+                ended = slot < 0 || slot + 1 >= scenes;
+                slot = ended ? -1 : slot + 1;
+            }
+            openStep = entry.step;
+            moveAsked = false;
+        }
+        entry.slot = slot;
+        entry.move = SceneMove::None;
+        if (entry.value != 0 || ended)
+            continue;
+        if (moveAsked)
+            entry.move = SceneMove::Repeated;
+        else
+            entry.move = slot >= 0 && slot + 1 < scenes ? SceneMove::ToNext : SceneMove::EndsShow;
+        moveAsked = true;
+    }
+}
+
+std::vector<ShowTimeline::SceneBand> ShowTimeline::sceneBands() const
+{
+    std::vector<SceneBand> bands;
+    if (scenes <= 0)
+        return bands;
+    bands.push_back({0, 0, -1});
+    for (const Entry& entry : list) {
+        if (entry.move == SceneMove::None || entry.move == SceneMove::Repeated)
+            continue;
+        bands.back().endStep = entry.step;
+        if (entry.move == SceneMove::EndsShow)
+            break;
+        bands.push_back({entry.slot + 1, entry.step, -1});
+    }
+    return bands;
+}
+
+double ShowTimeline::secondsOfStep(int64_t step) const
+{
+    if (fps == byRow)
+        return double(step) / rate;
+    return double(step) / fps;
+}
+
+size_t ShowTimeline::firstEntryAfter(uint64_t frame) const
+{
+    const auto after = std::upper_bound(
+        list.begin(), list.end(), frame,
+        [](uint64_t limit, const Entry& entry) { return limit < entry.sync.frame; });
+    return size_t(after - list.begin());
+}
