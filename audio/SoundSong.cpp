@@ -266,6 +266,28 @@ int32_t SoundSong::currentTempo() const
     return openmpt_module_get_current_tempo(module);
 }
 
+void SoundSong::seek(double seconds, int32_t rate)
+{
+    const double length = lengthSeconds();
+    const double target = seconds < 0.0 ? 0.0 : (seconds > length ? length : seconds);
+    openmpt_module_set_position_seconds(module, target);
+    ended.store(target >= length);
+    // Counted as if rendered from the start, so the stretches stay on the
+    // same module frames.
+    framesRendered.store(uint64_t(target * rate));
+    lastOrder = openmpt_module_get_current_order(module);
+    lastRow = openmpt_module_get_current_row(module);
+}
+
+std::vector<double> SoundSong::orderStartSeconds()
+{
+    std::vector<double> starts;
+    const int32_t orders = openmpt_module_get_num_orders(module);
+    for (int32_t order = 0; order < orders; ++order)
+        starts.push_back(openmpt_module_set_position_order_row(module, order, 0));
+    return starts;
+}
+
 double SoundSong::lengthSeconds() const
 {
     return openmpt_module_get_duration_seconds(module);

@@ -101,6 +101,14 @@ public:
     bool finished() const { return ended.load(); }
     // Frames of module audio rendered so far.
     uint64_t renderedFrames() const { return framesRendered.load(); }
+    // Moves to `seconds` from the start, counting the module frames of `rate`
+    // Hz before it as rendered. The row found there counts as seen, so its
+    // commands are not reported again: whoever seeks has handled them.
+    void seek(double seconds, int32_t rate);
+    // When each entry of the order starts playing, in seconds from the start
+    // (as the library reckons it); moves the song, so ask before playing or
+    // after the end.
+    std::vector<double> orderStartSeconds();
     // Playing time of the whole module in seconds, as the library reckons it.
     double lengthSeconds() const;
     // Renders from now on without the library's dither, whose noise is seeded

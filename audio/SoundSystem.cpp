@@ -150,10 +150,25 @@ bool SoundSystem::owns(SoundSong* song) const
                                [song](const std::unique_ptr<SoundSong>& s) { return s.get() == song; });
 }
 
+bool SoundSystem::seekSong(SoundSong* song, double seconds)
+{
+    if (!owns(song))
+        return false;
+    std::lock_guard<std::mutex> guard(renderLock);
+    song->seek(seconds, rate);
+    return true;
+}
+
+void SoundSystem::setHeld(bool on)
+{
+    std::lock_guard<std::mutex> guard(renderLock);
+    held = on;
+}
+
 void SoundSystem::fillBuffer(int16_t* out, size_t frames)
 {
     std::lock_guard<std::mutex> guard(renderLock);
-    if (playingSong)
+    if (playingSong && !held)
         playingSong->render(out, frames, rate);
     else
         std::fill(out, out + 2 * frames, int16_t(0));

@@ -83,6 +83,15 @@ public:
     // Stops `song` if it plays; once this returns the audio thread no longer
     // touches it.
     bool stopSong(SoundSong* song);
+    // Moves `song` to `seconds` from its start (0 to its end); false for a
+    // song of no other system.
+    bool seekSong(SoundSong* song, double seconds);
+    // While held, the device and the silent renderer render nothing and play
+    // silence, whatever song plays: a seeking player holds the music while it
+    // steps its pictures to the time it seeks, then moves the song there and
+    // lets go. Kept across init() and close().
+    void setHeld(bool on);
+    bool isHeld() const { return held; }
     // Stops and frees a song of this system; false for anything else.
     bool freeSong(SoundSong* song);
 
@@ -115,6 +124,7 @@ private:
     bool isReady = false;
     bool deviceOpen = false;
     bool callerRendered = false;
+    bool held = false;  // guarded by renderLock while a device or renderer runs
 
     std::vector<std::unique_ptr<SoundSong>> songs;
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "base/FileWatch.h"
+
 std::string nativePath(const std::string& scriptPath)
 {
     std::string path = scriptPath;
@@ -20,7 +22,10 @@ FileHandle openRegularFile(const std::string& scriptPath)
     // Looked at before opening: opening a device can have effects of its own,
     // and opening a pipe without a writer waits for one.
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    const bool found = stat(path.c_str(), &info) == 0;
+    if (showFiles.isRecording())
+        showFiles.record(path, found ? stampOf(path) : FileStamp());
+    if (!found || !S_ISREG(info.st_mode))
         return none;
     // The name may have come to mean something else since the look: open
     // without waiting and look again at what was opened. Reads of a regular

@@ -6,6 +6,9 @@ struct FrameClock {
     double delta = 0.0;     // length of the last frame; scales every speed
     double previous = 0.0;  // time of the latest tick (or of start())
     double now = 0.0;       // time of the latest tick; 0 before the first
+    // False for a frame that is stepped through without being drawn (a seek's
+    // fast-forward).
+    bool shown = true;
 
     // Marks the beginning of timing: delta 1, previous = current time.
     void start();

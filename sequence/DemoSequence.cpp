@@ -205,7 +205,7 @@ void DemoSequence::startShow()
     screenOverlay.tempoUnit = musicPlayer.tempoUnit;
 }
 
-bool DemoSequence::frameStep(const FrameClock& clock)
+bool DemoSequence::frameStep(const FrameClock& clock, Drawing drawing)
 {
     if (advanceRequested) {
         advanceRequested = false;
@@ -221,9 +221,16 @@ bool DemoSequence::frameStep(const FrameClock& clock)
     }
     if (current) {
         current->update(clock);
-        current->draw(clock);
+        if (drawing == Drawing::On)
+            current->draw(clock);
     }
     return true;
+}
+
+void DemoSequence::redraw(const FrameClock& clock)
+{
+    if (current)
+        current->draw(clock);
 }
 
 void DemoSequence::handleSyncValue(uint8_t value, const FrameClock& clock)
@@ -243,6 +250,14 @@ void DemoSequence::handleQueuedSyncValues(MusicPlayer& music, const FrameClock& 
     music.takeSyncValues(syncValues);
     for (uint8_t value : syncValues)
         handleSyncValue(value, clock);
+}
+
+int32_t DemoSequence::orderLength() const
+{
+    int32_t length = 0;
+    while (length < orderSlots && order[length])
+        ++length;
+    return length;
 }
 
 void DemoSequence::clearScenes()

@@ -64,17 +64,25 @@ public:
     void startShow();
     // Asks for a move to the next scene at the next frame step.
     void requestAdvance() { advanceRequested = true; }
+    // Whether a frame step draws the current scene, or only updates it (a
+    // seek stepping through the frames before the one it goes to).
+    enum class Drawing { On, Off };
     // Once per frame: switch scenes (drawing nothing), or update and draw the
     // current scene for the frame `clock` describes. False once an advance
     // went past the last scene of the order: the show has ended.
-    [[nodiscard]] bool frameStep(const FrameClock& clock);
+    [[nodiscard]] bool frameStep(const FrameClock& clock, Drawing drawing = Drawing::On);
 
+    // Draws the current scene as it stands, without updating it: the picture
+    // of a paused show.
+    void redraw(const FrameClock& clock);
     // The work of one sync value on the main thread: scene advance (value 0),
     // overlay trigger (starting at `clock`'s now), and the current scene's
     // "on sync" list.
     void handleSyncValue(uint8_t value, const FrameClock& clock);
     // Handles every value `music` queued since the last call, in arrival order.
     void handleQueuedSyncValues(MusicPlayer& music, const FrameClock& clock);
+    // Scenes in the order, before its end marker.
+    int32_t orderLength() const;
     // Destroys every declared scene and empties the order; the unnamed head
     // scene stays, and becomes the active one.
     void clearScenes();

@@ -32,6 +32,7 @@ void MusicPlayer::load(const std::string& path)
     if (song)
         sound.freeSong(song);
     song = sound.loadSong(path);
+    songPath = song ? path : std::string();
     songLoaded = true;
 }
 
@@ -53,11 +54,18 @@ void MusicPlayer::stop()
     playing = false;
 }
 
+void MusicPlayer::stopSyncCallback()
+{
+    if (song)
+        sound.setSyncCallback(song, nullptr, nullptr);
+}
+
 void MusicPlayer::release()
 {
     if (songLoaded) {
         sound.freeSong(song);
         song = nullptr;  // no stale handle that a later song could share an address with
+        songPath.clear();
     }
     if (soundReady)
         sound.close();

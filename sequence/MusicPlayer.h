@@ -28,6 +28,9 @@ public:
     void play();
     // Shutdown: stops playback if it was started.
     void stop();
+    // For a show whose values come from its timeline instead (a capture, a
+    // seek): the module stops calling back, so no value arrives twice.
+    void stopSyncCallback();
     // Shutdown: frees the module and closes the sound system; once it returns
     // no sync value arrives any more.
     void release();
@@ -42,6 +45,7 @@ public:
     void takeSyncValues(std::vector<uint8_t>& values);
 
     SoundSong* song = nullptr;  // the loaded module; none before a load, or when it failed
+    std::string songPath;       // the path of the latest "music file" line that loaded
     float tempoUnit = 0.0f;  // module BPM / 480, set when playback starts; 0 before
     bool soundReady = false;
     bool songLoaded = false;

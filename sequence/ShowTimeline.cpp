@@ -5,6 +5,7 @@
 
 #include "audio/SoundSystem.h"
 #include "base/FilePath.h"
+#include "sequence/MusicPlayer.h"
 
 ShowTimeline::ModuleRead ShowTimeline::readModule(const std::string& path)
 {
@@ -29,6 +30,12 @@ void ShowTimeline::listSyncs(SoundSong& song)
         list.push_back(entry);
     }
     songFrames = song.renderedFrames();
+    patternStarts = song.orderStartSeconds();
+    // An order entry the song never reaches (after a jump) starts nowhere.
+    patternStarts.erase(std::remove_if(patternStarts.begin(), patternStarts.end(),
+                                       [&](double seconds) { return !(seconds >= 0.0) || seconds > lengthSeconds(); }),
+                        patternStarts.end());
+    std::sort(patternStarts.begin(), patternStarts.end());
     plan(fps, scenes);
 }
 
@@ -104,4 +111,11 @@ size_t ShowTimeline::firstEntryAfter(uint64_t frame) const
         list.begin(), list.end(), frame,
         [](uint64_t limit, const Entry& entry) { return limit < entry.sync.frame; });
     return size_t(after - list.begin());
+}
+
+void TimelineCursor::queueArrivedBy(uint64_t frame, MusicPlayer& music)
+{
+    const std::vector<ShowTimeline::Entry>& entries = timeline.entries();
+    for (; next < entries.size() && entries[next].sync.frame <= frame; ++next)
+        music.queueSyncValue(entries[next].value);
 }

@@ -7,6 +7,8 @@
 
 #include "audio/SoundSong.h"
 
+class MusicPlayer;
+
 // The show's timeline: every sync value the module sends, the module frame it
 // arrives at, the frame step that handles it and what it does there. The
 // player's seeking, the capture and the authoring tools all read the show's
@@ -62,6 +64,8 @@ public:
     void plan(int fps, int32_t sceneCount);
 
     const std::vector<Entry>& entries() const { return list; }
+    // When each entry of the module's order starts, in seconds, in order.
+    const std::vector<double>& orderStarts() const { return patternStarts; }
     std::vector<SceneBand> sceneBands() const;
     bool empty() const { return list.empty(); }
     // Module frames the module plays before it ends.
@@ -77,6 +81,7 @@ private:
     int64_t stepOf(uint64_t arrival) const;
 
     std::vector<Entry> list;
+    std::vector<double> patternStarts;
     uint64_t songFrames = 0;
     int fps = byRow;
     int32_t scenes = 0;
@@ -89,3 +94,23 @@ inline uint64_t moduleFramesBefore(int64_t frame, int fps)
 {
     return uint64_t(frame) * ShowTimeline::rate / uint64_t(fps);
 }
+
+// Hands a timeline's values to a music player's queue in arrival order, as
+// the module's sync callback would, for a show whose time is counted rather
+// than played: the capture, and a player that seeks.
+class TimelineCursor {
+public:
+    explicit TimelineCursor(const ShowTimeline& source) : timeline(source) {}
+
+    // Queues every value that arrives up to module frame `frame` and was not
+    // queued yet.
+    void queueArrivedBy(uint64_t frame, MusicPlayer& music);
+    // Goes on after module frame `frame`: the values up to it count as handled.
+    void moveAfter(uint64_t frame) { next = timeline.firstEntryAfter(frame); }
+    // The entry the next value comes from; entries().size() once all are queued.
+    size_t nextEntry() const { return next; }
+
+private:
+    const ShowTimeline& timeline;
+    size_t next = 0;
+};

@@ -17,6 +17,7 @@
 #include "sequence/MusicPlayer.h"
 #include "shell/FrameWriter.h"
 #include "shell/Player.h"
+#include "shell/ShowSeek.h"
 
 namespace {
 
@@ -73,6 +74,13 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
             return false;
         }
         settings.frameLimit = number;
+    } else if (option == "--from") {
+        if (!readBoundedCount(value, 0, maxCaptureFrames, number)) {
+            error = "--from takes a frame number from 0 to " + std::to_string(maxCaptureFrames) +
+                    ", not \"" + value + "\"";
+            return false;
+        }
+        settings.fromFrame = number;
     } else {
         if (value.empty()) {
             error = "--out takes a folder name";
@@ -85,7 +93,7 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
 
 bool takesValue(const std::string& option)
 {
-    return option == "--fps" || option == "--frames" || option == "--out";
+    return option == "--fps" || option == "--frames" || option == "--from" || option == "--out";
 }
 
 // --- the capture -------------------------------------------------------------
@@ -155,21 +163,14 @@ bool songPlays()
     return musicPlayer.playing && musicPlayer.song;
 }
 
-// Audio frames that belong before video frame `frame`. Counting from the
-// start every time carries the fraction when the rate is no multiple of the
-// frame rate, so sound and pictures never drift apart.
-int64_t audioFramesBefore(int64_t frame, int rate, int fps)
-{
-    return frame * rate / fps;
-}
-
 // Frames until the module ends, or the limit if that comes first; -1 when
 // neither is known.
 int64_t expectedFrames(const CaptureSettings& settings)
 {
     int64_t frames = -1;
     if (songPlays())
-        frames = int64_t(std::ceil(musicPlayer.sound.songSeconds(musicPlayer.song) * settings.fps));
+        frames = int64_t(std::ceil(musicPlayer.sound.songSeconds(musicPlayer.song) * settings.fps)) -
+                 settings.fromFrame;
     if (settings.frameLimit >= 0)
         frames = frames < 0 ? settings.frameLimit : std::min(frames, settings.frameLimit);
     return frames;
@@ -206,7 +207,10 @@ double secondsSince(WallClock::time_point start)
 // The progress line on standard error, rewritten in place.
 class Progress {
 public:
-    Progress(int fps, int64_t expected) : rate(fps), total(expected) {}
+    Progress(int fps, int64_t firstFrame, int64_t expected)
+        : rate(fps), first(firstFrame), total(expected)
+    {
+    }
 
     void show(int64_t frames)
     {
@@ -229,19 +233,20 @@ public:
                      "%.1f frames per second, %.2f times real time\n"
                      "frames: %s, sound: %s/%s\n",
                      static_cast<long long>(frames), shown, rate, seconds, frames / seconds,
-                     shown / seconds, FrameWriter::framePath(folder, 0).c_str(), folder.c_str(),
+                     shown / seconds, FrameWriter::framePath(folder, first).c_str(), folder.c_str(),
                      soundtrackName);
     }
 
 private:
     const int rate;
+    const int64_t first;  // the show frame the capture starts at
     const int64_t total;
     const WallClock::time_point start = WallClock::now();
 };
 
 // Draws, reads back and writes frames until the show or its module ends, the
 // limit is reached or the window is closed. Returns the exit status.
-int captureFrames(const CaptureSettings& settings)
+int captureFrames(const CaptureSettings& settings, TimelineCursor& cursor)
 {
     const std::string wavPath = settings.folder + "/" + soundtrackName;
     WavWriter wav;
@@ -252,18 +257,18 @@ int captureFrames(const CaptureSettings& settings)
     FrameWriter frames(settings.folder, pngWorkers, framesQueued, pngCompressionLevel);
     const int rate = musicPlayer.sound.mixRate();
     std::vector<int16_t> audio(stereo * (size_t(rate / settings.fps) + 1));
-    Progress progress(settings.fps, expectedFrames(settings));
+    Progress progress(settings.fps, settings.fromFrame, expectedFrames(settings));
 
-    int64_t frame = 0;
+    int64_t frame = settings.fromFrame;
     bool ended = false;
     while (!ended) {
-        // The frame's share of the music first: its sync values are queued
-        // now and handled before this frame's step, as the player does with
-        // those that arrive while the previous frame is on screen.
-        const size_t audioFrames = size_t(audioFramesBefore(frame + 1, rate, settings.fps) -
-                                          audioFramesBefore(frame, rate, settings.fps));
+        // The frame's share of the music, and the sync values that arrive
+        // while it plays, which are handled before this frame's step.
+        const size_t audioFrames = size_t(audioFramesBefore(frame + 1, settings.fps) -
+                                          audioFramesBefore(frame, settings.fps));
         const size_t songFrames = musicPlayer.sound.renderInto(audio.data(), audioFrames);
         wav.append(audio.data(), audioFrames);
+        queueFrameValues(frame, settings.fps, cursor);
 
         drawFrameContents();
         std::vector<uint8_t> pixels = frames.takeBuffer();
@@ -271,21 +276,42 @@ int captureFrames(const CaptureSettings& settings)
         frames.write(frame, std::move(pixels));
         ++frame;
         frameClock.tickAt(double(frame) / settings.fps);
-        progress.show(frame);
+        progress.show(frame - settings.fromFrame);
 
         const bool songEnded = songPlays() && songFrames < audioFrames;
-        ended = quitRequested || songEnded || frame == settings.frameLimit || stopRequested() ||
+        ended = quitRequested || songEnded || frame - settings.fromFrame == settings.frameLimit ||
+                stopRequested() ||
                 !frames.firstFailure().empty();
     }
 
     const bool framesWritten = frames.finish();
     const bool wavWritten = wav.finish();
-    progress.finish(frame, settings.folder);
+    progress.finish(frame - settings.fromFrame, settings.folder);
     if (!framesWritten)
         std::fprintf(stderr, "demo_capture: cannot write %s\n", frames.firstFailure().c_str());
     if (!wavWritten)
         std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
     return framesWritten && wavWritten ? 0 : 1;
+}
+
+// Steps the show, without drawing, to the first frame captured, and renders
+// the music before it unheard, so that what follows is what a capture from
+// the start has there. False when the show or its music ends first.
+bool skipToFirstFrame(const CaptureSettings& settings, TimelineCursor& cursor)
+{
+    if (settings.fromFrame == 0)
+        return true;
+    if (fastForward(settings.fromFrame, settings.fps, cursor) < settings.fromFrame || quitRequested)
+        return false;
+    std::vector<int16_t> scratch(stereo * 8192);
+    uint64_t left = audioFramesBefore(settings.fromFrame, settings.fps);
+    while (left > 0) {
+        const size_t frames = size_t(std::min<uint64_t>(left, 8192));
+        if (musicPlayer.sound.renderInto(scratch.data(), frames) < frames && songPlays())
+            return false;
+        left -= frames;
+    }
+    return true;
 }
 
 }  // namespace
@@ -315,7 +341,8 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 std::string captureUsage()
 {
     const std::string fps = std::to_string(defaultCaptureFps);
-    return "Usage: demo_capture [--fps N] [--out FOLDER] [--frames N] [--overwrite] [--help]\n"
+    return "Usage: demo_capture [--fps N] [--out FOLDER] [--from FRAME] [--frames N] [--overwrite]\n"
+           "                    [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
            "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
@@ -332,6 +359,10 @@ std::string captureUsage()
            "                 On two cores the bundled show captures faster than it\n"
            "                 plays at 30 frames per second, not at 60.\n"
            "  --out FOLDER   where the files go, made if missing (default capture)\n"
+           "  --from FRAME   start at frame FRAME of the show (default 0): the frames before\n"
+           "                 are stepped without drawing and the music before it is\n"
+           "                 rendered unheard, so the files are those of a capture from\n"
+           "                 the start, frame_FRAME.png on\n"
            "  --frames N     stop after N frames (default: when the show or its music ends)\n"
            "  --overwrite    remove the frame_*.png files and soundtrack.wav an earlier\n"
            "                 capture left in FOLDER (and nothing else there) first;\n"
@@ -370,12 +401,22 @@ int runCapture(const CaptureSettings& settings)
     frameClock.tickAt(0.0);
     openShow();
 
+    // Sync values come from the show's timeline, as when a player seeks, so
+    // a capture that starts later has the same frames as one from the start.
+    ShowTimeline timeline;
+    readShowTimeline(timeline, settings.fps);
+    musicPlayer.stopSyncCallback();
+    TimelineCursor cursor(timeline);
+
     int status = 1;
     if (!songPlays() && settings.frameLimit < 0)
         std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
                              "give --frames N\n");
+    else if (!skipToFirstFrame(settings, cursor))
+        std::fprintf(stderr, "demo_capture: the show ends before frame %lld\n",
+                     static_cast<long long>(settings.fromFrame));
     else
-        status = captureFrames(settings);
+        status = captureFrames(settings, cursor);
     shutDown();
     releaseShow();
     return status;

@@ -24,6 +24,7 @@ struct CaptureSettings {
     int fps = defaultCaptureFps;
     std::string folder = "capture";
     int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
+    int64_t fromFrame = 0;    // the first frame captured; those before are stepped undrawn
     bool overwrite = false;   // replace the frames and sound of an earlier capture in folder
     bool help = false;
 };

@@ -30,7 +30,9 @@ Scene* currentScene()
     return demoSequence.current;
 }
 
-void handleKey(SDLKey key)
+}  // namespace
+
+void handlePlayerKey(SDLKey key)
 {
     if (key == SDLK_RETURN) {
         demoSequence.requestAdvance();
@@ -46,8 +48,6 @@ void handleKey(SDLKey key)
             scene->loadScript("tmpscene.ksc");
     }
 }
-
-}  // namespace
 
 bool openDisplay(Uint32 videoFlags)
 {
@@ -95,7 +95,7 @@ void setUpInput()
 int eventFilter(const SDL_Event* event)
 {
     if (event->type == SDL_KEYDOWN)
-        handleKey(event->key.keysym.sym);
+        handlePlayerKey(event->key.keysym.sym);
     else if (event->type == SDL_QUIT)
         quitRequested = true;
     return 1;

@@ -29,6 +29,8 @@ void openWindowForDrawing();
 void setUpInput();
 // The keyboard filter: acts on keys and the close request; keeps every event.
 int eventFilter(const SDL_Event* event);
+// What the player does for a key press: Return, Escape, 1 to 9, F1 and F2.
+void handlePlayerKey(SDLKey key);
 // Every start-up step after the display: overlay, materials, globals, clock.
 void loadShow();
 // loadShow's steps before the clock starts: overlay reset, fixed GL state,

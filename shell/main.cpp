@@ -1,14 +1,33 @@
 // Program entry of demo_windowed and demo_fullscreen; the build picks the
 // video mode through DEMO_FULLSCREEN.
+#include <cstdio>
+#include <string>
+
+#include "shell/AuthorMode.h"
 #include "shell/Player.h"
+
+#if DEMO_FULLSCREEN
+constexpr Uint32 videoFlags = fullscreenVideoFlags;
+constexpr const char* programName = "demo_fullscreen";
+#else
+constexpr Uint32 videoFlags = windowedVideoFlags;
+constexpr const char* programName = "demo_windowed";
+#endif
 
 int main(int argc, char* argv[])
 {
-    (void)argc;
-    (void)argv;
-#if DEMO_FULLSCREEN
-    return runPlayer(fullscreenVideoFlags);
-#else
-    return runPlayer(windowedVideoFlags);
-#endif
+    PlayerOptions options;
+    std::string error;
+    if (!parsePlayerArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s: %s\n(%s --help tells more)\n", programName, error.c_str(),
+                     programName);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(playerUsage(programName).c_str(), stdout);
+        return 0;
+    }
+    if (options.seeking())
+        return runSeekingPlayer(videoFlags, options);
+    return runPlayer(videoFlags);
 }

@@ -22,6 +22,7 @@
 #include "base/TextFile.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowTimeline.h"
 #include "shell/Player.h"
 #include "NoteReport.h"
 #include "ToolArguments.h"
@@ -121,30 +122,20 @@ void noteScenesOutsideOrder(const DemoSequence& sequence, ReaderNotes& notes)
 }
 
 // Which sync values reach which scene: the order followed through the
-// module's Zxx 0 commands as the player follows it. A value 0 runs the list
-// of the scene being left; an advance past the last scene ends the show.
+// module's Zxx 0 commands as the player follows it, on the show's timeline.
 struct SyncReach {
     std::set<int> sent;
     std::set<std::pair<const Scene*, int>> reached;
 };
 
-SyncReach followOrder(const DemoSequence& sequence, const std::vector<SyncEvent>& events)
+SyncReach followOrder(const DemoSequence& sequence, ShowTimeline& timeline)
 {
+    timeline.plan(ShowTimeline::byRow, sequence.orderLength());
     SyncReach reach;
-    size_t slot = 0;
-    bool ended = !sequence.order[0];
-    for (const SyncEvent& event : events) {
-        const int value = event.parameter & 0xff;
-        reach.sent.insert(value);
-        if (ended)
-            continue;
-        reach.reached.insert({sequence.order[slot], value});
-        if (value != 0)
-            continue;
-        if (slot + 1 < sequence.order.size() && sequence.order[slot + 1])
-            ++slot;
-        else
-            ended = true;
+    for (const ShowTimeline::Entry& entry : timeline.entries()) {
+        reach.sent.insert(entry.value);
+        if (entry.slot >= 0)
+            reach.reached.insert({sequence.order[entry.slot], entry.value});
     }
     return reach;
 }
@@ -207,9 +198,9 @@ void checkShow(const DemoSequence& sequence, DemoSequence::GlobalsRead read,
                       "run lists 0 to 8)");
         return;
     }
-    const std::vector<SyncEvent> events =
-        musicPlayer.song->renderSyncTimeline(musicPlayer.sound.mixRate());
-    noteUnreachedSyncLists(sequence, followOrder(sequence, events), notes);
+    ShowTimeline timeline;
+    timeline.listSyncs(*musicPlayer.song);
+    noteUnreachedSyncLists(sequence, followOrder(sequence, timeline), notes);
 }
 
 void printReport(const std::vector<ReaderNote>& notes)

@@ -388,6 +388,22 @@ def loop_song():
     return song
 
 
+def same_row_song():
+    """Z00 with other values on its row: a value after it (higher channel),
+    and two Z00 on one row, which move the show on by one scene."""
+    song = Song("samerow", channels=4, speed=3)
+    p = song.new_pattern(32)
+    backing(song, p)
+    song.effect(p, 4, 2, "Z", 0x00)
+    song.effect(p, 4, 3, "Z", 0x05)
+    song.effect(p, 12, 3, "Z", 0x07)
+    song.effect(p, 20, 2, "Z", 0x00)
+    song.effect(p, 20, 3, "Z", 0x00)
+    song.effect(p, 28, 3, "Z", 0x01)
+    song.orders = [p]
+    return song
+
+
 def filter_song():
     """Zxx on the channel that plays the lead, with values that are filter
     settings for trackers whose macros make Zxx a filter."""
@@ -545,6 +561,7 @@ SONGS = {
     "flow": flow_song,
     "delay": delay_song,
     "loop": loop_song,
+    "samerow": same_row_song,
     "filter": filter_song,
     "filter-plain": filter_plain_song,
     "soundtrack": soundtrack_song,

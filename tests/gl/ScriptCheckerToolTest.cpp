@@ -286,6 +286,32 @@ TEST_F(ScriptCheckerTool, FindsNothingInACleanShow)
     EXPECT_EQ(run.out, "0 problems\n");
 }
 
+// The "samerow" module sends Z05 only on the row of a Z00: the player runs it
+// in the scene being left, never in the one that comes next.
+TEST_F(ScriptCheckerTool, RunsAZ00sRowInTheSceneBeingLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(writeShow(
+        show, {cleanMaterials,
+               "new scene data\\a.ksc A\n"
+               "new scene data\\b.ksc B\n"
+               "new scene data\\b.ksc C\n"
+               "music on\n"
+               "music file data\\samerow.xm\n"
+               "scenes A B C\n",
+               {{"a.ksc", "on sync 5\nsync 1\n"}, {"b.ksc", "on sync 5\nsync 1\n"}}}));
+    ASSERT_NO_FATAL_FAILURE(writeModule("samerow", show.path() + "/data/samerow.xm"));
+    const CommandRun run = runChecker(show.path(), "", scratch);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(lines(run.out),
+              (std::vector<std::string>{
+                  "data\\b.ksc:1: the module sends sync 5, but never while scene \"B\" is shown: "
+                  "this list never runs",
+                  "data\\b.ksc:1: the module sends sync 5, but never while scene \"C\" is shown: "
+                  "this list never runs",
+                  "2 problems"}))
+        << run.out;
+}
+
 TEST_F(ScriptCheckerTool, ReadsTheGlobalsFileItIsGiven)
 {
     ASSERT_NO_FATAL_FAILURE(writeShow(show, {cleanMaterials, "", {}}));

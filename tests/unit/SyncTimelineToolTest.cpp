@@ -157,6 +157,37 @@ TEST(SyncTimelineToolOrder, SaysWhenTheOrderIsEmpty)
     EXPECT_EQ(lines[4].does, "scene change: end of the show; runs on sync 0: no current scene (empty order)");
 }
 
+// The player handles a row's values together before its next frame step,
+// which is when a Z00 changes the scene: a value after the Z00 on its row
+// still runs in the scene being left, and two Z00 on one row move on once.
+TEST(SyncTimelineToolOrder, ValuesOfAZ00sRowRunInTheSceneBeingLeft)
+{
+    TempDir folder;
+    const GeneratedModule module = generateModule("samerow", folder.path());
+    const std::string globals = folder.write(
+        "globals.ksc", "new scene a.ksc a\nnew scene b.ksc b\nnew scene c.ksc c\nscenes a b c\n");
+    const std::vector<std::string> expected = {
+        "scene change to \"b\" (slot 1); runs on sync 0 of \"a\"",
+        "white pulse; runs on sync 5 of \"a\"",
+        "runs on sync 7 of \"b\"",
+        "scene change to \"c\" (slot 2); runs on sync 0 of \"b\"",
+        "scene change: already asked for at this step, so no second one; runs on sync 0 of \"b\"",
+        "white flash; runs on sync 1 of \"c\""};
+    for (const std::string options : {"", "--fps 30 "}) {
+        const ToolRun run = runTool(options + module.path + " " + globals);
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> does;
+        for (const ToolLine& line : parseLines(run.output)) {
+            std::string text = line.does;
+            // With a frame rate the frame number comes first.
+            if (!options.empty())
+                text = text.substr(text.find_first_not_of(' ', text.find(' ')));
+            does.push_back(text);
+        }
+        EXPECT_EQ(does, expected) << options << run.output;
+    }
+}
+
 struct BadInputCase {
     const char* name;
     std::string arguments;  // relative to the test's folder
@@ -197,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SyncTimelineBadInput, ::testing::Values(
     BadInputCase{"missing_globals", "DIR/basic.xm DIR/none.ksc",
                  "DIR/none.ksc: cannot read the globals file", 1},
     BadInputCase{"folder_as_globals", "DIR/basic.xm DIR", "DIR: cannot read the globals file", 1},
-    BadInputCase{"no_arguments", "", "usage: sync_timeline MODULE [GLOBALS]", 2},
+    BadInputCase{"no_arguments", "", "usage: sync_timeline [--fps N] MODULE [GLOBALS]", 2},
+    BadInputCase{"unknown_option", "--fast DIR/basic.xm", "unknown option \"--fast\"", 2},
+    BadInputCase{"zero_fps", "--fps 0 DIR/basic.xm", "--fps takes a whole number", 2},
     BadInputCase{"three_arguments", "DIR/basic.xm DIR/notes.txt DIR/notes.txt", "usage:", 2}),
     [](const ::testing::TestParamInfo<BadInputCase>& tested) { return std::string(tested.param.name); });
 

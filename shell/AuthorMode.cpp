@@ -1,0 +1,566 @@
+#include "shell/AuthorMode.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "assets/Material.h"
+#include "assets/Md3Model.h"
+#include "assets/Texture.h"
+#include "audio/SoundSong.h"
+#include "base/FilePath.h"
+#include "base/FileWatch.h"
+#include "base/FrameClock.h"
+#include "sequence/DemoSequence.h"
+#include "sequence/MusicPlayer.h"
+#include "sequence/ScreenOverlay.h"
+#include "sequence/ShowTimeline.h"
+#include "shell/AuthorDisplay.h"
+#include "shell/Player.h"
+#include "shell/ShowSeek.h"
+
+namespace {
+
+constexpr int fps = seekFramesPerSecond;
+// How often the show's files are looked at: a change is read two looks
+// after it, once it has stood still for one.
+constexpr double fileLookSeconds = 0.05;
+constexpr size_t syncsShown = 6;
+constexpr size_t messagesKept = 6;
+
+// --- the command line --------------------------------------------------------
+
+bool readMinutesAndSeconds(const std::string& text, double& seconds)
+{
+    const size_t colon = text.find(':');
+    const std::string minutesText = colon == std::string::npos ? "" : text.substr(0, colon);
+    const std::string secondsText = colon == std::string::npos ? text : text.substr(colon + 1);
+    if (secondsText.empty() || secondsText.find_first_not_of("0123456789.") != std::string::npos ||
+        std::count(secondsText.begin(), secondsText.end(), '.') > 1 || secondsText == ".")
+        return false;
+    double minutes = 0.0;
+    if (colon != std::string::npos) {
+        if (minutesText.empty() || minutesText.find_first_not_of("0123456789") != std::string::npos ||
+            minutesText.size() > 6 || secondsText.find('.') > 2 || std::atof(secondsText.c_str()) >= 60.0)
+            return false;
+        minutes = std::atof(minutesText.c_str());
+    }
+    if (secondsText.size() > 12)
+        return false;
+    seconds = minutes * 60.0 + std::atof(secondsText.c_str());
+    return true;
+}
+
+// --- what the show is doing, for the display ---------------------------------
+
+std::string sceneLabel(int32_t slot)
+{
+    if (slot < 0 || slot >= DemoSequence::orderSlots || !demoSequence.order[slot])
+        return "no scene";
+    const Scene* scene = demoSequence.order[slot];
+    return scene->name && !scene->name->empty() ? "\"" + *scene->name + "\"" : "the unnamed scene";
+}
+
+std::string describeSync(const ShowTimeline::Entry& entry)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "%7.2f s  Z%02X  ", double(entry.sync.frame) / ShowTimeline::rate,
+                  unsigned(entry.value));
+    std::string text = time;
+    if (entry.value == 0)
+        text += entry.move == ShowTimeline::SceneMove::EndsShow ? "end of show; " : "next scene; ";
+    if (const char* trigger = ScreenOverlay::triggerName(overlayTrigger(entry.value)))
+        text += std::string(trigger) + "; ";
+    return text + "on sync " + std::to_string(entry.value) + " of " +
+           sceneLabel(demoSequence.orderIndex);
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Why a file the show read before no longer reads as its kind; empty when it
+// does. Scripts and the other text files always read, line by line.
+std::string whyFileFails(const std::string& path)
+{
+    if (!openRegularFile(path))
+        return "cannot be opened";
+    const std::string extension = lowerExtension(path);
+    if (extension == "bmp" || extension == "png" || extension == "tga") {
+        Texture image;
+        if (!image.loadImage(path))
+            return "is no image the player can read";
+    } else if (extension == "md3") {
+        Md3Model model;
+        if (model.loadFile(path) != Md3Model::loaded)
+            return "is no model the player can read";
+    } else if (!musicPlayer.songPath.empty() && path == nativePath(musicPlayer.songPath)) {
+        std::vector<uint8_t> bytes;
+        if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes) || !SoundSong::fromBytes(bytes))
+            return "is no module the player can read";
+    }
+    return "";
+}
+
+// --- the seeking player ------------------------------------------------------
+
+class SeekingPlayer {
+public:
+    explicit SeekingPlayer(const PlayerOptions& chosen) : options(chosen) {}
+    int run(Uint32 videoFlags);
+
+    static SeekingPlayer* active;
+    static int eventFilter(const SDL_Event* event);
+
+private:
+    bool readShow();
+    void goToFrame(int64_t frame);
+    void goTo(double seconds) { goToFrame(std::llround(std::max(seconds, 0.0) * fps)); }
+    bool resolveStart(double& seconds);
+    void runFrame();
+    void advanceTime();
+    void drawPicture(bool stepping);
+    void noteSyncs(size_t firstEntry);
+    void lookAtFiles();
+    void reload();
+    void handleKey(SDLKey key, SDLMod modifiers);
+    void pause(bool on);
+    void showEnded();
+    double sceneStart(int32_t offset) const;
+    double patternStart(int direction) const;
+    void say(const std::string& message);
+    void drawDisplay();
+
+    const PlayerOptions& options;
+    ShowTimeline timeline;
+    std::unique_ptr<TimelineCursor> cursor;
+    bool showRead = false;          // the last read found the globals file
+    double showSeconds = 0.0;       // the show's time now
+    double wallAnchor = 0.0;        // wall time at which showSeconds was showAnchor
+    double showAnchor = 0.0;
+    bool paused = false;
+    bool stepRequested = false;
+    bool ended = false;             // the show ran past its last scene
+    bool quitByUser = false;
+    bool displayOn = true;
+    double loopStart = -1.0;
+    double loopEnd = -1.0;
+    bool looping = false;
+    double nextFileLook = 0.0;
+    double framesPerSecond = 0.0;
+    double lastFrameWall = 0.0;
+    std::deque<std::string> recentSyncs;
+    std::deque<std::string> messages;
+};
+
+SeekingPlayer* SeekingPlayer::active = nullptr;
+
+int SeekingPlayer::eventFilter(const SDL_Event* event)
+{
+    if (event->type == SDL_QUIT) {
+        quitRequested = true;
+        active->quitByUser = true;
+    } else if (event->type == SDL_KEYDOWN) {
+        active->handleKey(event->key.keysym.sym, event->key.keysym.mod);
+    }
+    return 1;
+}
+
+void SeekingPlayer::say(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    messages.push_back(message);
+    while (messages.size() > messagesKept)
+        messages.pop_front();
+}
+
+// Reads every file of the show afresh, as the player does at start-up, with
+// the music held and its values taken from the timeline. True when the
+// globals file was read.
+bool SeekingPlayer::readShow()
+{
+    musicPlayer.sound.setHeld(true);
+    releaseShow();
+    showFiles.startRecording();
+    screenOverlay.init();
+    setFixedGlState();
+    loadMaterials("data\\materials.ksc");
+    const DemoSequence::GlobalsRead read = demoSequence.readGlobals("data\\globals.ksc");
+    if (read != DemoSequence::GlobalsRead::OrderTooLong)
+        demoSequence.startShow();
+    showFiles.stopRecording();
+    readShowTimeline(timeline, fps);
+    musicPlayer.stopSyncCallback();
+    cursor = std::make_unique<TimelineCursor>(timeline);
+    return read != DemoSequence::GlobalsRead::CannotOpen;
+}
+
+// Rebuilds the show at frame `frame`: read afresh, then stepped from its
+// start without drawing, so the state is the one a capture has there.
+void SeekingPlayer::goToFrame(int64_t frame)
+{
+    showRead = readShow();
+    frameClock.startAt(0.0);
+    frameClock.tickAt(0.0);
+    openShow();
+    if (!timeline.empty())
+        frame = std::min<int64_t>(frame, int64_t(std::ceil(timeline.lengthSeconds() * fps)));
+    frameClock.shown = false;
+    const int64_t reached = fastForward(frame, fps, *cursor);
+    frameClock.shown = true;
+    ended = quitRequested;
+    quitRequested = false;
+    showSeconds = double(reached) / fps;
+    recentSyncs.clear();
+    if (musicPlayer.song)
+        musicPlayer.sound.seekSong(musicPlayer.song, showSeconds);
+    if (ended)
+        showEnded();
+    pause(paused);
+}
+
+void SeekingPlayer::pause(bool on)
+{
+    paused = on;
+    showAnchor = showSeconds;
+    wallAnchor = currentSeconds();
+    musicPlayer.sound.setHeld(paused);
+}
+
+void SeekingPlayer::showEnded()
+{
+    ended = true;
+    if (!options.author) {
+        quitRequested = true;
+        return;
+    }
+    // The author may still want to look at the last picture or go back.
+    pause(true);
+}
+
+bool SeekingPlayer::resolveStart(double& seconds)
+{
+    seconds = 0.0;
+    if (options.start.empty() || readShowTime(options.start, seconds))
+        return true;
+    for (const ShowTimeline::SceneBand& band : timeline.sceneBands()) {
+        const Scene* scene = demoSequence.order[band.slot];
+        if (scene && scene->name && *scene->name == options.start) {
+            seconds = timeline.secondsOfStep(band.firstStep);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The start of the scene `offset` bands away from the one playing now on the
+// timeline (-1 the previous, 0 this one, 1 the next).
+double SeekingPlayer::sceneStart(int32_t offset) const
+{
+    const std::vector<ShowTimeline::SceneBand> bands = timeline.sceneBands();
+    if (bands.empty())
+        return 0.0;
+    int32_t now = 0;
+    for (size_t k = 0; k < bands.size(); ++k) {
+        if (timeline.secondsOfStep(bands[k].firstStep) <= showSeconds + 1e-9)
+            now = int32_t(k);
+    }
+    const int32_t wanted = std::clamp(now + offset, 0, int32_t(bands.size()) - 1);
+    return timeline.secondsOfStep(bands[size_t(wanted)].firstStep);
+}
+
+// The start of the next pattern (direction 1), or of the one before the
+// pattern playing now (-1), which is this one's start once past its first second.
+double SeekingPlayer::patternStart(int direction) const
+{
+    const std::vector<double>& starts = timeline.orderStarts();
+    if (starts.empty())
+        return showSeconds + direction * 1.0;
+    if (direction > 0) {
+        for (double start : starts)
+            if (start > showSeconds + 1e-6)
+                return start;
+        return timeline.lengthSeconds();
+    }
+    double found = 0.0;
+    for (double start : starts)
+        if (start < showSeconds - 0.5)
+            found = start;
+    return found;
+}
+
+void SeekingPlayer::handleKey(SDLKey key, SDLMod modifiers)
+{
+    (void)modifiers;
+    if (key == SDLK_ESCAPE) {
+        quitRequested = true;
+        quitByUser = true;
+        return;
+    }
+    if (!options.author) {
+        handlePlayerKey(key);
+        return;
+    }
+    switch (key) {
+    case SDLK_SPACE:
+        if (ended && paused)
+            goToFrame(0);
+        pause(!paused);
+        break;
+    case SDLK_PERIOD: stepRequested = paused; break;
+    case SDLK_LEFT: goTo(showSeconds - 1.0); break;
+    case SDLK_RIGHT: goTo(showSeconds + 1.0); break;
+    case SDLK_DOWN: goTo(patternStart(-1)); break;
+    case SDLK_UP: goTo(patternStart(1)); break;
+    case SDLK_PAGEUP: goTo(sceneStart(-1)); break;
+    case SDLK_BACKSPACE: goTo(sceneStart(0)); break;
+    case SDLK_PAGEDOWN: goTo(sceneStart(1)); break;
+    case SDLK_HOME: goTo(0.0); break;
+    case SDLK_LEFTBRACKET: loopStart = showSeconds; break;
+    case SDLK_RIGHTBRACKET: loopEnd = showSeconds; break;
+    case SDLK_l:
+        looping = !looping && loopStart >= 0.0 && loopEnd > loopStart;
+        if (looping)
+            goTo(loopStart);
+        break;
+    case SDLK_h: displayOn = !displayOn; break;
+    default: handlePlayerKey(key); break;
+    }
+}
+
+void SeekingPlayer::advanceTime()
+{
+    if (!paused) {
+        showSeconds = showAnchor + (currentSeconds() - wallAnchor);
+    } else if (stepRequested) {
+        // One frame on, as the fast-forward steps.
+        showSeconds = double(std::llround(showSeconds * fps) + 1) / fps;
+        showAnchor = showSeconds;
+    }
+    if (looping && showSeconds >= loopEnd)
+        goTo(loopStart);
+}
+
+void SeekingPlayer::noteSyncs(size_t firstEntry)
+{
+    const std::vector<ShowTimeline::Entry>& entries = timeline.entries();
+    for (size_t k = firstEntry; k < cursor->nextEntry() && k < entries.size(); ++k)
+        recentSyncs.push_back(describeSync(entries[k]));
+    while (recentSyncs.size() > syncsShown)
+        recentSyncs.pop_front();
+}
+
+// The frame's picture: while playing (or stepping) a frame step as the player
+// makes it; while paused the scene as it stands, without updating it.
+void SeekingPlayer::drawPicture(bool stepping)
+{
+    if (!stepping) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glDisable(GL_TEXTURE_2D);
+        demoSequence.redraw(frameClock);
+        screenOverlay.draw(frameClock);
+        return;
+    }
+    const size_t firstEntry = cursor->nextEntry();
+    cursor->queueArrivedBy(uint64_t(showSeconds * ShowTimeline::rate), musicPlayer);
+    noteSyncs(firstEntry);
+    drawFrameContents();
+}
+
+void SeekingPlayer::drawDisplay()
+{
+    if (!options.author || !displayOn)
+        return;
+    AuthorStatus status;
+    status.showSeconds = showSeconds;
+    status.framesPerSecond = framesPerSecond;
+    status.slot = demoSequence.current ? demoSequence.orderIndex : -1;
+    status.sceneName = sceneLabel(status.slot);
+    status.paused = paused;
+    status.looping = looping;
+    status.loopStart = loopStart;
+    status.loopEnd = loopEnd;
+    status.lastSyncs.assign(recentSyncs.begin(), recentSyncs.end());
+    status.messages.assign(messages.begin(), messages.end());
+    if (ended)
+        status.messages.push_back("the show has ended: Space plays it again from the start");
+    std::vector<std::string> names;
+    for (int32_t slot = 0; slot < demoSequence.orderLength(); ++slot)
+        names.push_back(demoSequence.order[slot]->name.value_or(""));
+    drawAuthorDisplay(status, timeline, names);
+}
+
+void SeekingPlayer::lookAtFiles()
+{
+    const double now = currentSeconds();
+    if (!options.author || now < nextFileLook)
+        return;
+    nextFileLook = now + fileLookSeconds;
+    if (showFiles.look() == FileWatch::Look::Settled)
+        reload();
+}
+
+// A saved change: the show is read again and stepped to where it was, unless
+// a file it read before no longer reads, which leaves the last good show on.
+void SeekingPlayer::reload()
+{
+    const std::vector<std::string> changed = showFiles.changedFiles();
+    for (const std::string& path : changed) {
+        const std::string why = showRead ? whyFileFails(path) : "";
+        if (!why.empty()) {
+            say(path + " " + why + ": the last good show plays on");
+            showFiles.acceptChanges();
+            return;
+        }
+    }
+    std::string names;
+    for (const std::string& path : changed)
+        names += (names.empty() ? "" : ", ") + path;
+    say("reading the show again: " + names + " changed");
+    const bool wasEnded = ended;
+    goToFrame(std::llround(showSeconds * fps));
+    if (!showRead)
+        say("data\\globals.ksc cannot be read: waiting for it");
+    else if (wasEnded && !ended)
+        pause(true);
+}
+
+void SeekingPlayer::runFrame()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    lookAtFiles();
+    advanceTime();
+    const bool stepping = !paused || stepRequested;
+    stepRequested = false;
+    drawPicture(stepping);
+    drawDisplay();
+    frameClock.tickAt(showSeconds);
+    glFlush();
+    SDL_GL_SwapBuffers();
+
+    const double wall = currentSeconds();
+    if (wall > lastFrameWall)
+        framesPerSecond = 0.9 * framesPerSecond + 0.1 / (wall - lastFrameWall);
+    lastFrameWall = wall;
+
+    if (quitRequested && !quitByUser) {
+        quitRequested = false;
+        showEnded();
+    }
+}
+
+int SeekingPlayer::run(Uint32 videoFlags)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!openDisplay(videoFlags))
+        return 1;
+    setUpGl();
+    setUpInput();
+    active = this;
+    SDL_SetEventFilter(&SeekingPlayer::eventFilter);
+    if (options.author)
+        SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
+
+    musicPlayer.sound.setHeld(true);
+    goToFrame(0);
+    if (!showRead && options.author)
+        say("data\\globals.ksc cannot be read: waiting for it");
+    double start = 0.0;
+    int status = 0;
+    if (!resolveStart(start)) {
+        std::fprintf(stderr,
+                     "--start %s: no such time (seconds, or minutes:seconds) and no scene of that "
+                     "name in the order\n",
+                     options.start.c_str());
+        status = 2;
+    } else {
+        if (start > 0.0)
+            goTo(start);
+        while (!quitRequested)
+            runFrame();
+    }
+    shutDown();
+    releaseShow();
+    active = nullptr;
+    return status;
+}
+
+}  // namespace
+
+bool readShowTime(const std::string& text, double& seconds)
+{
+    return readMinutesAndSeconds(text, seconds);
+}
+
+bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& options,
+                          std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--author") {
+            options.author = true;
+        } else if (option == "--start") {
+            if (i + 1 == argc || std::string(argv[i + 1]).empty()) {
+                error = "--start needs a time (seconds, or minutes:seconds) or a scene name";
+                return false;
+            }
+            options.start = argv[++i];
+        } else {
+            error = "unknown argument \"" + option + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string playerUsage(const std::string& program)
+{
+    return "Usage: " + program + " [--author] [--start TIME|SCENE] [--help]\n"
+           "\n"
+           "Plays the show in the working directory (data\\globals.ksc and the files it\n"
+           "names). Keys: Return next scene, Escape quit, 1 to 9 run the current scene's\n"
+           "sync lists 0 to 8, F1 full screen, F2 add tmpscene.ksc to the current scene.\n"
+           "\n"
+           "  --start TIME|SCENE  start at a time of the show (seconds, like 95 or 95.5,\n"
+           "                      or minutes:seconds, like 1:35) or at the start of the\n"
+           "                      named scene of the order. The show is stepped there\n"
+           "                      frame by frame (30 a second, as a capture) without\n"
+           "                      drawing, and the music moved there; a time past the\n"
+           "                      end starts at the end\n"
+           "  --author            authoring mode: a display of time, scene and syncs with\n"
+           "                      the timeline across the bottom, keys to pause and seek,\n"
+           "                      and every file of the show read again when it changes\n"
+           "                      on disk, at the same time of the show:\n"
+           "      Space       pause / play          .           one frame on, paused\n"
+           "      Left/Right  back / on 1 second    Down/Up     back / on a pattern\n"
+           "      Page Up     previous scene        Page Down   next scene\n"
+           "      Backspace   start of this scene   Home        start of the show\n"
+           "      [ / ]       loop start / end      L           loop on / off\n"
+           "      H           display on / off\n"
+           "  --help              this text\n"
+           "\n"
+           "Without options the show plays from its start and its music drives it.\n";
+}
+
+int runSeekingPlayer(Uint32 videoFlags, const PlayerOptions& options)
+{
+    SeekingPlayer player(options);
+    return player.run(videoFlags);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// The player's options. Without any it plays the show exactly as it always
+// has; --start and --author make it a seeking player, whose time is counted
+// by the show's own clock and whose sync values come from the show's
+// timeline, so that it can start anywhere and jump about.
+struct PlayerOptions {
+    bool author = false;  // authoring mode: keys to pause and seek, display, live reload
+    std::string start;    // where to start: a time or a scene name; empty for the start
+    bool help = false;
+
+    bool seeking() const { return author || !start.empty(); }
+};
+
+// Reads the command line; false, with what is wrong in `error`, for an
+// unknown option or a missing value.
+bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& options,
+                          std::string& error);
+// The --help text of `program`.
+std::string playerUsage(const std::string& program);
+
+// A time of the show: seconds ("95", "95.5") or minutes and seconds
+// ("1:35", "1:35.5"). False for anything else.
+bool readShowTime(const std::string& text, double& seconds);
+
+// The seeking player: start-up, frame loop until a quit, shutdown. Returns
+// the exit status (2 when --start names no time and no scene of the order).
+int runSeekingPlayer(Uint32 videoFlags, const PlayerOptions& options);
