@@ -177,6 +177,12 @@ int DemoSequence::loadGlobals(const std::string& path)
 
 DemoSequence::GlobalsRead DemoSequence::readGlobals(const std::string& path, GlobalsPass pass)
 {
+    lastGlobalsRead = readGlobalsLines(path, pass);
+    return lastGlobalsRead;
+}
+
+DemoSequence::GlobalsRead DemoSequence::readGlobalsLines(const std::string& path, GlobalsPass pass)
+{
     LineReader reader(maxLineChars);
     if (!reader.open(path))
         return GlobalsRead::CannotOpen;

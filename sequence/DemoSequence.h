@@ -92,9 +92,12 @@ public:
     Scene headScene;                         // unnamed; stands in for unknown names
     int32_t orderIndex = 0;                  // slot of `current` in `order`
     bool advanceRequested = false;
+    // What the latest readGlobals came to.
+    GlobalsRead lastGlobalsRead = GlobalsRead::CannotOpen;
 
 private:
     enum class LineOutcome { Next, OrderTooLong, TooManyScenes };
+    GlobalsRead readGlobalsLines(const std::string& path, GlobalsPass pass);
     LineOutcome readGlobalsLine(const std::string& line, const std::string& path,
                                 GlobalsPass pass);
     void declareScene(const WordList& words, GlobalsPass pass);

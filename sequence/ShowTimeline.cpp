@@ -9,33 +9,59 @@
 
 ShowTimeline::ModuleRead ShowTimeline::readModule(const std::string& path)
 {
+    return readModuleAgain(path, ShowTimeline());
+}
+
+ShowTimeline::ModuleRead ShowTimeline::readModuleAgain(const std::string& path,
+                                                       const ShowTimeline& earlier)
+{
     *this = ShowTimeline();
     std::vector<uint8_t> bytes;
     if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes))
         return ModuleRead::CannotRead;
+    // Rendering a whole module takes a good part of a second; a show read
+    // again after a change of a script has the same module.
+    if (!earlier.moduleBytes.empty() && bytes == earlier.moduleBytes) {
+        *this = earlier;
+        return ModuleRead::Read;
+    }
+    return readBytes(std::move(bytes));
+}
+
+ShowTimeline::ModuleRead ShowTimeline::readBytes(std::vector<uint8_t> bytes)
+{
     std::unique_ptr<SoundSong> song = SoundSong::fromBytes(bytes);
     if (!song)
         return ModuleRead::NotAModule;
     listSyncs(*song);
+    moduleBytes = std::move(bytes);
     return ModuleRead::Read;
 }
 
 void ShowTimeline::listSyncs(SoundSong& song)
 {
+    const std::vector<SyncEvent> events = song.renderSyncTimeline(rate);
+    setSyncs(events, song.renderedFrames());
+    patternStarts = song.orderStartSeconds();
+    // An order entry the song never reaches (after a jump) starts nowhere.
+    const double length = lengthSeconds();
+    const auto startsNowhere = [length](double seconds) { return !(seconds >= 0.0) || seconds > length; };
+    patternStarts.erase(std::remove_if(patternStarts.begin(), patternStarts.end(), startsNowhere),
+                        patternStarts.end());
+    std::sort(patternStarts.begin(), patternStarts.end());
+}
+
+void ShowTimeline::setSyncs(const std::vector<SyncEvent>& events, uint64_t frames)
+{
     list.clear();
-    for (const SyncEvent& event : song.renderSyncTimeline(rate)) {
+    for (const SyncEvent& event : events) {
         Entry entry;
         entry.sync = event;
         entry.value = static_cast<uint8_t>(event.parameter & 0xff);
         list.push_back(entry);
     }
-    songFrames = song.renderedFrames();
-    patternStarts = song.orderStartSeconds();
-    // An order entry the song never reaches (after a jump) starts nowhere.
-    patternStarts.erase(std::remove_if(patternStarts.begin(), patternStarts.end(),
-                                       [&](double seconds) { return !(seconds >= 0.0) || seconds > lengthSeconds(); }),
-                        patternStarts.end());
-    std::sort(patternStarts.begin(), patternStarts.end());
+    songFrames = frames;
+    patternStarts.clear();
     plan(fps, scenes);
 }
 

@@ -56,8 +56,13 @@ public:
     // lists its sync values; a module that does not read leaves the timeline
     // empty.
     ModuleRead readModule(const std::string& path);
+    // readModule, unless `path` holds the same bytes as the module `earlier`
+    // was read from: its values are then taken over without rendering again.
+    ModuleRead readModuleAgain(const std::string& path, const ShowTimeline& earlier);
     // Lists the sync values of `song`, rendering it silently to its end.
     void listSyncs(SoundSong& song);
+    // Lists `events` (in arrival order) of a module `frames` module frames long.
+    void setSyncs(const std::vector<SyncEvent>& events, uint64_t frames);
     // Works out the steps and scenes of every value, for a show stepped at
     // `fps` frames per second (or byRow) whose order holds `sceneCount`
     // scenes (0: an empty order, where no list runs and a move ends the show).
@@ -80,8 +85,11 @@ public:
 private:
     int64_t stepOf(uint64_t arrival) const;
 
+    ModuleRead readBytes(std::vector<uint8_t> bytes);
+
     std::vector<Entry> list;
     std::vector<double> patternStarts;
+    std::vector<uint8_t> moduleBytes;  // the module the values were read from
     uint64_t songFrames = 0;
     int fps = byRow;
     int32_t scenes = 0;

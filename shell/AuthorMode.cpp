@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "assets/Material.h"
 #include "assets/Md3Model.h"
 #include "assets/Texture.h"
 #include "audio/SoundSong.h"
@@ -113,6 +113,22 @@ std::string whyFileFails(const std::string& path)
     return "";
 }
 
+// The newest modification time of `paths`, on the wall clock.
+int64_t newestStamp(const std::vector<std::string>& paths)
+{
+    int64_t newest = 0;
+    for (const std::string& path : paths)
+        newest = std::max(newest, stampOf(path).modifiedNanoseconds);
+    return newest;
+}
+
+int64_t wallClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // --- the seeking player ------------------------------------------------------
 
 class SeekingPlayer {
@@ -124,7 +140,6 @@ public:
     static int eventFilter(const SDL_Event* event);
 
 private:
-    bool readShow();
     void goToFrame(int64_t frame);
     void goTo(double seconds) { goToFrame(std::llround(std::max(seconds, 0.0) * fps)); }
     bool resolveStart(double& seconds);
@@ -160,6 +175,7 @@ private:
     double nextFileLook = 0.0;
     double framesPerSecond = 0.0;
     double lastFrameWall = 0.0;
+    int64_t savedAtNanoseconds = -1;  // newest save of a reload not yet on screen
     std::deque<std::string> recentSyncs;
     std::deque<std::string> messages;
 };
@@ -185,35 +201,12 @@ void SeekingPlayer::say(const std::string& message)
         messages.pop_front();
 }
 
-// Reads every file of the show afresh, as the player does at start-up, with
-// the music held and its values taken from the timeline. True when the
-// globals file was read.
-bool SeekingPlayer::readShow()
-{
-    musicPlayer.sound.setHeld(true);
-    releaseShow();
-    showFiles.startRecording();
-    screenOverlay.init();
-    setFixedGlState();
-    loadMaterials("data\\materials.ksc");
-    const DemoSequence::GlobalsRead read = demoSequence.readGlobals("data\\globals.ksc");
-    if (read != DemoSequence::GlobalsRead::OrderTooLong)
-        demoSequence.startShow();
-    showFiles.stopRecording();
-    readShowTimeline(timeline, fps);
-    musicPlayer.stopSyncCallback();
-    cursor = std::make_unique<TimelineCursor>(timeline);
-    return read != DemoSequence::GlobalsRead::CannotOpen;
-}
-
 // Rebuilds the show at frame `frame`: read afresh, then stepped from its
 // start without drawing, so the state is the one a capture has there.
 void SeekingPlayer::goToFrame(int64_t frame)
 {
-    showRead = readShow();
-    frameClock.startAt(0.0);
-    frameClock.tickAt(0.0);
-    openShow();
+    showRead = readShowAfresh(timeline, fps);
+    cursor = std::make_unique<TimelineCursor>(timeline);
     if (!timeline.empty())
         frame = std::min<int64_t>(frame, int64_t(std::ceil(timeline.lengthSeconds() * fps)));
     frameClock.shown = false;
@@ -430,6 +423,7 @@ void SeekingPlayer::reload()
     for (const std::string& path : changed)
         names += (names.empty() ? "" : ", ") + path;
     say("reading the show again: " + names + " changed");
+    savedAtNanoseconds = newestStamp(changed);
     const bool wasEnded = ended;
     goToFrame(std::llround(showSeconds * fps));
     if (!showRead)
@@ -458,6 +452,13 @@ void SeekingPlayer::runFrame()
         framesPerSecond = 0.9 * framesPerSecond + 0.1 / (wall - lastFrameWall);
     lastFrameWall = wall;
 
+    if (savedAtNanoseconds >= 0) {
+        const double latency = double(wallClockNanoseconds() - savedAtNanoseconds) * 1e-9;
+        char text[96];
+        std::snprintf(text, sizeof text, "the change is on screen %.3f s after it was saved", latency);
+        say(text);
+        savedAtNanoseconds = -1;
+    }
     if (quitRequested && !quitByUser) {
         quitRequested = false;
         showEnded();

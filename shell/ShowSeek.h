@@ -14,8 +14,15 @@
 constexpr int seekFramesPerSecond = 30;
 
 // Reads the timeline of the module the globals file loaded, planned for
-// `fps` and the order's scenes; empty when no module plays.
+// `fps` and the order's scenes; empty when no module plays. The values of
+// the timeline it replaces are kept when the module's bytes are the same.
 void readShowTimeline(ShowTimeline& timeline, int fps);
+
+// Reads every file of the show afresh, as the player does at start-up (the
+// show read before released first), recording the files in showFiles, with
+// the music held and its values left to `timeline`, which is read for `fps`.
+// Then starts the show's clock at 0. True when the globals file was read.
+bool readShowAfresh(ShowTimeline& timeline, int fps);
 
 // Module frames that belong before show frame `frame` at `fps`.
 inline uint64_t audioFramesBefore(int64_t frame, int fps)
