@@ -21,6 +21,14 @@ void ModelObject::init()
 void ModelObject::update(const FrameClock& clock)
 {
     model.advance(clock.delta);
+    followMapping();
+}
+
+// The model sends its own texture coordinates unless GL generates them;
+// set here rather than in draw(), which may not change the object.
+void ModelObject::followMapping()
+{
+    model.textured = !envMap;
 }
 
 void ModelObject::load(const std::string& argument)
@@ -42,6 +50,7 @@ void ModelObject::load(const std::string& argument)
         model.framesPerSecond = readWholeNumber(fields.wordAt(2));
     if (fields.wordCount >= 4)
         envMap = readWholeNumber(fields.wordAt(3)) != 0;
+    followMapping();
 }
 
 void ModelObject::draw()
@@ -64,10 +73,9 @@ void ModelObject::draw()
 }
 
 // Sphere mapping makes GL generate the coordinates from the normals, so the
-// model then sends none of its own.
+// model then sends none of its own (followMapping).
 void ModelObject::setSphereMapping(bool on)
 {
-    model.textured = !on;
     if (!on)
         return;
     glEnable(GL_TEXTURE_GEN_S);

@@ -24,10 +24,11 @@ public:
     void load(const std::string& argument) override;
     void draw() override;
 
-    bool envMap = false;           // sphere-map instead of the file's coordinates
+    bool envMap = false;           // sphere-map instead of the file's coordinates; read by load and update
     Md3Model model;
     Material* material = nullptr;  // library material, not owned
 
 private:
+    void followMapping();
     void setSphereMapping(bool on);
 };

@@ -91,8 +91,15 @@ void ChessFloor::update(const FrameClock& clock)
     scrollT = static_cast<float>(scrollT + scrollSpeedT * clock.delta);
     pressDrop(clock.now);
     stepRipple(clock.delta);
-    rebuildStrips();
     previousHeights.swap(currentHeights);
+    if (stripsMesh.rebuildInUpdate(clock))
+        rebuildStrips();
+}
+
+void ChessFloor::refreshMesh()
+{
+    if (stripsMesh.takeStale())
+        rebuildStrips();
 }
 
 // The push repeats on every update of the drop's window, so its depth
@@ -129,25 +136,28 @@ void ChessFloor::stepRipple(double delta)
 
 // Normal shared by both vertices of pair `row` in `strip`; the first strip
 // and the first and last pair of every strip stay flat.
-Vector3 ChessFloor::waterNormal(int32_t strip, int32_t row) const
+Vector3 ChessFloor::waterNormal(const std::vector<Vector3>& heights, int32_t strip, int32_t row)
 {
     if (strip == 0 || row == 0 || row == gridSide - 1)
         return {0.0f, 0.0f, 1.0f};
-    const Vector3& p = currentHeights[cellIndex(row + 1, strip + 1)];
-    const Vector3& q = currentHeights[cellIndex(row - 1, strip - 1)];
-    const Vector3& r = currentHeights[cellIndex(row + 1, strip - 1)];
+    const Vector3& p = heights[cellIndex(row + 1, strip + 1)];
+    const Vector3& q = heights[cellIndex(row - 1, strip - 1)];
+    const Vector3& r = heights[cellIndex(row + 1, strip - 1)];
     return unitLength(cross(difference(r, p), difference(p, q)));
 }
 
 // Strip s joins grid columns s + 1 (even vertices) and s (odd vertices).
+// Reads only the heights the last update stepped from, which nothing else
+// changes before the next update.
 void ChessFloor::rebuildStrips()
 {
+    const std::vector<Vector3>& heights = previousHeights;
     for (int32_t strip = 0; strip < stripCount; ++strip) {
         MeshVertex* pair = &renderBuffer[static_cast<size_t>(strip) * stripVertices];
         for (int32_t row = 0; row < gridSide; ++row, pair += 2) {
-            pair[0].normal = pair[1].normal = waterNormal(strip, row);
-            pair[0].position = currentHeights[cellIndex(row, strip + 1)];
-            pair[1].position = currentHeights[cellIndex(row, strip)];
+            pair[0].normal = pair[1].normal = waterNormal(heights, strip, row);
+            pair[0].position = heights[cellIndex(row, strip + 1)];
+            pair[1].position = heights[cellIndex(row, strip)];
         }
     }
 }
@@ -156,6 +166,7 @@ void ChessFloor::draw()
 {
     if (renderBuffer.empty())
         return;
+    refreshMesh();
     glEnable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "procedural/DeferredMesh.h"
 #include "procedural/MeshVertex.h"
 #include "scene/SceneObject.h"
 
@@ -29,9 +30,13 @@ public:
     // Allocates the grids and the strips and lays them out flat.
     void init() override;
     uint64_t bufferBytes() const override;
-    // Scroll, drop, ripple step, strips rebuilt from the heights before the
-    // step, then the two grids swapped.
+    // Scroll, drop, ripple step, then the two grids swapped; for a shown
+    // frame also the strips rebuilt from the heights before the step, else
+    // left to the next draw.
     void update(const FrameClock& clock) override;
+    // Rebuilds the strips if frames stepped through without drawing left
+    // them behind the last update; draw() does this first.
+    void refreshMesh();
     void draw() override;
     // First field: material name.
     void load(const std::string& argument) override;
@@ -44,7 +49,9 @@ public:
     std::vector<MeshVertex> renderBuffer;  // stripCount strips of stripVertices, drawn as quad strips
     int32_t dropColumn = 25;
     int32_t dropRow = 30;
-    std::vector<Vector3> previousHeights;  // one step older than currentHeights; z the height
+    // One step older than currentHeights, z the height: after an update, the
+    // heights it stepped from, which the strips show until the next update.
+    std::vector<Vector3> previousHeights;
     std::vector<Vector3> currentHeights;   // x, y the flat grid position, z whole-number heights
     Material* material = nullptr;          // library material, not owned
     double dropStartTime = 0.0;            // seconds, frame time the running drop started
@@ -58,11 +65,13 @@ private:
     static void layOutFlatGrid(std::vector<Vector3>& heights);
     void pressDrop(double now);
     void stepRipple(double delta);
-    Vector3 waterNormal(int32_t strip, int32_t row) const;
+    static Vector3 waterNormal(const std::vector<Vector3>& heights, int32_t strip, int32_t row);
     void rebuildStrips();
     static void setFloorLight();
     void drawTurned() const;
     void drawScrolled() const;
     void drawWater() const;
     static void drawSurround();
+
+    DeferredMesh stripsMesh;
 };

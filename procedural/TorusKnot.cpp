@@ -65,6 +65,7 @@ void TorusKnot::init()
     curvePoints.assign(curvePointCount, Vector3{});
     rings.assign(ringCount, Ring{});
     ringDebugText.assign(ringCount * ringDebugChars, '\0');
+    takeTubeShape();
     rebuildTube();
 }
 
@@ -94,10 +95,24 @@ void TorusKnot::update(const FrameClock& clock)
     swell = static_cast<float>(swell * (1 - 8 * delta));
     knotP = static_cast<float>(knotP + (targetKnotP - knotP) * delta * 3);
     knotQ = static_cast<float>(knotQ + (targetKnotQ - knotQ) * delta * 3);
+    takeTubeShape();
+    if (!tubeMesh.rebuildInUpdate(clock))
+        return;
     rebuildTube();
     // Through the same stream as the other echo lines, so that they keep
     // their order.
     writeDebugText(stdout);
+}
+
+void TorusKnot::takeTubeShape()
+{
+    tubeShape = {knotP, knotQ, phase, swell};
+}
+
+void TorusKnot::refreshMesh()
+{
+    if (tubeMesh.takeStale())
+        rebuildTube();
 }
 
 void TorusKnot::rebuildTube()
@@ -121,8 +136,10 @@ void TorusKnot::sampleCurve()
 {
     for (int32_t i = 0; i < curvePointCount; ++i) {
         const float t = static_cast<float>(i) * curveStep * twoPi;
-        const float r = (std::sin(knotQ * t) + 2.0f) * 16.0f;
-        curvePoints[i].set(r * std::cos(knotP * t), r * std::cos(knotQ * t), r * std::sin(knotP * t));
+        const float p = tubeShape.p;
+        const float q = tubeShape.q;
+        const float r = (std::sin(q * t) + 2.0f) * 16.0f;
+        curvePoints[i].set(r * std::cos(p * t), r * std::cos(q * t), r * std::sin(p * t));
     }
 }
 
@@ -140,8 +157,9 @@ void TorusKnot::frameRing(int32_t index, const float* sideSines, const float* si
     ring.normal = unitLength(cross(b, tangent));
 
     const float u = static_cast<float>(index) * curveStep * twoPi;
-    ring.radius = 3.0f * std::sin(2.0f * u - 0.5f * phase) + 2.0f * std::sin(15.0f * u + phase) +
-                  swell + 7.0f;
+    const TubeShape& shape = tubeShape;
+    ring.radius = 3.0f * std::sin(2.0f * u - 0.5f * shape.phase) +
+                  2.0f * std::sin(15.0f * u + shape.phase) + shape.swell + 7.0f;
     for (int32_t side = 0; side < sideCount; ++side) {
         const Vector3 offset = ring.binormal.multiply(sideSines[side] * ring.radius)
                                    .add(ring.normal.multiply(sideCosines[side] * ring.radius));
@@ -212,6 +230,7 @@ void TorusKnot::draw()
 {
     if (renderBuffer.empty())
         return;
+    refreshMesh();
     glEnable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/GeneralFloat.h"
+#include "procedural/DeferredMesh.h"
 #include "procedural/MeshVertex.h"
 #include "scene/SceneObject.h"
 
@@ -14,8 +15,10 @@ class Material;
 // A tube of 20 sides swept along a closed torus-knot-like curve with windings
 // p and q, its radius rippling in time; drawn sphere-mapped and then once more
 // additively for a glow. Syncs step p (1) or q (2), which the shape then
-// glides to, or swell the tube (3). Every update writes the frame of each tube
-// vertex to standard output as debugging lines ("n2:" normal, "b:" binormal).
+// glides to, or swell the tube (3). Every update of a shown frame writes the
+// frame of each tube vertex to standard output as debugging lines ("n2:"
+// normal, "b:" binormal); frames stepped through without drawing write none
+// and leave the tube to the next draw.
 //
 // Without a material (no "load" line) the tube is drawn lit in plain white,
 // untextured. `init` builds the starting shape (p 2, q 1, phase 0) without
@@ -33,9 +36,12 @@ public:
     // Allocates the buffers and builds the starting shape.
     void init() override;
     uint64_t bufferBytes() const override;
-    // Animates phase, swell and windings, rebuilds the tube and writes the
-    // frame's debugging lines.
+    // Animates phase, swell and windings; for a shown frame also rebuilds the
+    // tube and writes the frame's debugging lines.
     void update(const FrameClock& clock) override;
+    // Rebuilds the tube if frames stepped through without drawing left it
+    // behind the last update; draw() does this first.
+    void refreshMesh();
     void draw() override;
     // First field: material name of the sphere map.
     void load(const std::string& argument) override;
@@ -43,8 +49,9 @@ public:
     // 3: swell by 40; other values nothing.
     void sync(int32_t n) override;
 
-    // Writes the debugging lines of the current shape to `out`, as update
-    // writes them to standard output: two for each stored vertex, in order.
+    // Writes the debugging lines of the tube as last rebuilt to `out`, as
+    // update writes them to standard output: two for each stored vertex, in
+    // order.
     void writeDebugText(std::FILE* out) const;
 
     std::vector<MeshVertex> renderBuffer;  // stripCount quad strips of stripVertices
@@ -58,6 +65,16 @@ public:
     float phase = 0.0f;                    // radians, drives the radius ripples
 
 private:
+    // What the tube is built from: the windings, phase and swell as the last
+    // update (or init) left them. A sync may swell the knot before its next
+    // update, which a deferred rebuild must not show early.
+    struct TubeShape {
+        float p;
+        float q;
+        float phase;
+        float swell;
+    };
+
     // What every strip needs of one ring of the tube; a ring depends only on
     // its index on the curve, so each of the 200 is worked out once a frame.
     struct Ring {
@@ -77,6 +94,7 @@ private:
     static constexpr size_t debugChunkBytes = 64 * 1024;
     static_assert(debugChunkBytes >= stripDebugChars, "a chunk holds a strip");
 
+    void takeTubeShape();
     void rebuildTube();
     void sampleCurve();
     void frameRing(int32_t index, const float* sideSines, const float* sideCosines);
@@ -85,6 +103,8 @@ private:
     char* appendStripDebugText(int32_t strip, char* out) const;
     void drawStrips(int32_t verticesPerCall) const;
 
+    TubeShape tubeShape{};
+    DeferredMesh tubeMesh;
     std::vector<Ring> rings;
     std::vector<char> ringDebugText;  // ringCount slots of ringDebugChars
 };

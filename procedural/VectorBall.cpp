@@ -40,6 +40,7 @@ void VectorBall::init()
     rotating = true;
     glEnable(GL_COLOR_MATERIAL);
     glDisable(GL_CULL_FACE);
+    takeSurfaceWaves();
     rebuildSurface();
 }
 
@@ -61,7 +62,20 @@ void VectorBall::update(const FrameClock& clock)
         wobble = 1.5f * std::sin(clocks.wobbleTime);
         clocks.wobbleTime = static_cast<float>(clocks.wobbleTime + clock.delta * 0.1);
     }
-    rebuildSurface();
+    takeSurfaceWaves();
+    if (surfaceMesh.rebuildInUpdate(clock))
+        rebuildSurface();
+}
+
+void VectorBall::takeSurfaceWaves()
+{
+    surfaceWaves = {vectorBallClocks.waveTimeA, vectorBallClocks.waveTimeB, wobble};
+}
+
+void VectorBall::refreshMesh()
+{
+    if (surfaceMesh.takeStale())
+        rebuildSurface();
 }
 
 // The vertex on latitude line `line` (0 at the top pole, ringCount at the
@@ -69,15 +83,15 @@ void VectorBall::update(const FrameClock& clock)
 // centre, not across the surface.
 MeshVertex VectorBall::surfaceVertex(int32_t line, int32_t step) const
 {
-    const VectorBallClocks& clocks = vectorBallClocks;
+    const SurfaceWaves& shape = surfaceWaves;
     const float v = static_cast<float>(line) / static_cast<float>(ringCount);
     const float w = fourPi * v;
     const float j = static_cast<float>(step);
     const float s = static_cast<float>(segmentCount);
-    const float waves = 10.0f + 4.0f * std::sin(clocks.waveTimeA + sixPi * j / s) +
-                        12.0f * (std::sin(clocks.waveTimeB + twoPi * j / s) + std::cos(clocks.waveTimeB + w)) +
-                        std::sin(clocks.waveTimeA + w);
-    const float radius = 40.0f + 20.0f * (1.0f - std::sin(pi * v)) + wobble * std::sin(pi * v) * waves;
+    const float waves = 10.0f + 4.0f * std::sin(shape.waveTimeA + sixPi * j / s) +
+                        12.0f * (std::sin(shape.waveTimeB + twoPi * j / s) + std::cos(shape.waveTimeB + w)) +
+                        std::sin(shape.waveTimeA + w);
+    const float radius = 40.0f + 20.0f * (1.0f - std::sin(pi * v)) + shape.wobble * std::sin(pi * v) * waves;
     const float theta = pi * static_cast<float>(line) / static_cast<float>(ringCount);
     const float phi = twoPi * j / s;
     MeshVertex vertex;
@@ -105,6 +119,7 @@ void VectorBall::draw()
 {
     if (renderBuffer.empty())
         return;
+    refreshMesh();
     glEnable(GL_BLEND);
     setBallLights();
     glDisable(GL_TEXTURE_2D);

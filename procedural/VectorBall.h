@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "procedural/DeferredMesh.h"
 #include "procedural/MeshVertex.h"
 #include "scene/SceneObject.h"
 
@@ -39,8 +40,12 @@ public:
     // until the next draw that enables it.
     void init() override;
     uint64_t bufferBytes() const override;
-    // Advances the shared clocks and the wave amplitude, rebuilds the surface.
+    // Advances the shared clocks and the wave amplitude; for a shown frame
+    // also rebuilds the surface, else leaves that to the next draw.
     void update(const FrameClock& clock) override;
+    // Rebuilds the surface if frames stepped through without drawing left it
+    // behind the last update; draw() does this first.
+    void refreshMesh();
     void draw() override;
     // 1 starts the waves for good; other values nothing.
     void sync(int32_t n) override;
@@ -52,9 +57,21 @@ public:
     bool wobbleActive = false;  // `wobble` follows its slow sine
 
 private:
+    // What the surface is built from, as the ball's last update (or init)
+    // left it: the shared clocks move on with every other ball's update, so a
+    // deferred rebuild may not read them.
+    struct SurfaceWaves {
+        float waveTimeA;
+        float waveTimeB;
+        float wobble;
+    };
+
+    void takeSurfaceWaves();
     MeshVertex surfaceVertex(int32_t line, int32_t step) const;
     void rebuildSurface();
     static void setBallLights();
 
     std::vector<MeshVertex> latitudeLines;  // (ringCount + 1) x segmentCount, shared by two bands
+    SurfaceWaves surfaceWaves{};
+    DeferredMesh surfaceMesh;
 };

@@ -2,10 +2,8 @@
 
 #include <GL/gl.h>
 
-void Camera::applyTransform(const FrameClock& clock)
+void Camera::applyTransform()
 {
-    if (rotating)
-        advanceRotation(rotation, rotateSpeed, clock.delta);
     glRotatef(-rotation.z, 0.0f, 0.0f, 1.0f);
     glRotatef(-rotation.x, 1.0f, 0.0f, 0.0f);
     glRotatef(-rotation.y, 0.0f, 1.0f, 0.0f);

@@ -8,9 +8,9 @@ class Camera : public SceneObject {
 public:
     Camera() { setName("Camera"); }
 
-    // Advances the spin like any object, then applies the inverse pose:
-    // roll, pitch, yaw reversed, then the translation to the eye point.
-    void applyTransform(const FrameClock& clock) override;
+    // Applies the inverse pose: roll, pitch, yaw reversed, then the
+    // translation to the eye point.
+    void applyTransform() override;
 };
 
 // Root camera of the scene activated last; the fallback of every name lookup.

@@ -118,6 +118,32 @@ private:
     GLint open = 0;    // levels saved and not yet restored
 };
 
+// Calls visit(object) for `first`, its later siblings and all their
+// descendants: each object, then its children, then its next sibling, the
+// order the draw walk takes too. Without recursion, as scripts control the
+// depth.
+template <typename Visit>
+void visitInPreorder(SceneObject* first, Visit visit)
+{
+    // `resume` holds the objects whose next sibling is still to be visited.
+    std::vector<SceneObject*>& resume = walkStack();
+    const size_t base = resume.size();
+    SceneObject* object = first;
+    while (object) {
+        visit(*object);
+        if (object->firstChild) {
+            resume.push_back(object);
+            object = object->firstChild;
+            continue;
+        }
+        while (!object->next && resume.size() > base) {
+            object = resume.back();
+            resume.pop_back();
+        }
+        object = object->next;
+    }
+}
+
 }  // namespace
 
 int32_t drawLevelsOnGlStack()
@@ -224,45 +250,42 @@ void SceneObject::stepScale(double delta)
 void SceneObject::updateTree(const FrameClock& clock)
 {
     const double delta = clock.delta;
-    // Pre-order walk: each object, then its children, then its next sibling.
-    // `resume` holds the objects whose next sibling is still to be visited.
-    std::vector<SceneObject*>& resume = walkStack();
-    const size_t base = resume.size();
-    SceneObject* object = this;
-    while (object) {
-        if (object->curve)
-            object->stepCurve(delta);
-        const Vector3& speed = object->scaleSpeed;
-        if (object->scale && (speed.x != 0.0f || speed.y != 0.0f || speed.z != 0.0f))
-            object->stepScale(delta);
-        if (object->enabled)
-            object->update(clock);
-
-        if (object->firstChild) {
-            resume.push_back(object);
-            object = object->firstChild;
-            continue;
-        }
-        while (!object->next && resume.size() > base) {
-            object = resume.back();
-            resume.pop_back();
-        }
-        object = object->next;
-    }
+    visitInPreorder(this, [&](SceneObject& object) {
+        if (object.curve)
+            object.stepCurve(delta);
+        const Vector3& speed = object.scaleSpeed;
+        if (object.scale && (speed.x != 0.0f || speed.y != 0.0f || speed.z != 0.0f))
+            object.stepScale(delta);
+        if (object.enabled)
+            object.update(clock);
+    });
 }
 
-void SceneObject::drawSelf(const FrameClock& clock)
+void SceneObject::turnTree(const FrameClock& clock)
+{
+    visitInPreorder(this, [&](SceneObject& object) { object.turnSelf(clock.delta); });
+}
+
+// Facing first, as the spin then turns on from the faced angles; an object
+// aimed at another reads the target's position as the walk left it so far.
+void SceneObject::turnSelf(double delta)
 {
     if (lookAt)
         faceTarget();
-    applyTransform(clock);
+    if (rotating)
+        advanceRotation(rotation, rotateSpeed, delta);
+}
+
+void SceneObject::drawSelf()
+{
+    applyTransform();
     if (scale)
         glScalef(scale->x, scale->y, scale->z);
     if (visible)
         draw();
 }
 
-void SceneObject::drawTree(const FrameClock& clock)
+void SceneObject::drawTree()
 {
     // The matrix in force before each object is saved while the object and
     // its children are drawn and restored when the walk leaves the object.
@@ -272,7 +295,7 @@ void SceneObject::drawTree(const FrameClock& clock)
     SceneObject* object = this;
     while (object) {
         levels.save();
-        object->drawSelf(clock);
+        object->drawSelf();
         if (object->firstChild) {
             open.push_back(object);
             object = object->firstChild;
@@ -301,11 +324,9 @@ void advanceRotation(Vector3& rotation, const Vector3& rotateSpeed, double delta
     unfoldAngle(rotation.z);
 }
 
-void SceneObject::applyTransform(const FrameClock& clock)
+void SceneObject::applyTransform()
 {
     glTranslatef(position.x, position.y, position.z);
-    if (rotating)
-        advanceRotation(rotation, rotateSpeed, clock.delta);
     glRotatef(rotation.z, 0.0f, 0.0f, 1.0f);
     glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(rotation.x, 1.0f, 0.0f, 0.0f);

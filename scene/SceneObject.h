@@ -25,13 +25,15 @@ public:
     // Called once when the object is linked into a tree, before any "load"
     // line reaches it: type defaults go here so scripts can override them.
     virtual void init() {}
-    // Called by the draw traversal: moves the matrix into the object's frame.
-    // The base translates, advances the spin by the frame's delta and rotates
-    // z, y, x.
-    virtual void applyTransform(const FrameClock& clock);
+    // Called by the draw traversal: moves the matrix into the object's frame
+    // and changes nothing else. The base translates and rotates z, y, x.
+    virtual void applyTransform();
     // Called by the draw traversal while `visible`, inside the object's frame.
+    // Issues GL calls only: whatever the frame changes belongs to update, so
+    // a frame stepped through without drawing leaves the same state.
     virtual void draw() {}
-    // Called by the update traversal while `enabled`, once per frame.
+    // Called by the update traversal while `enabled`, once per frame, drawn
+    // or not (`clock.shown`).
     virtual void update(const FrameClock& clock) { (void)clock; }
     // Called by the script reader for each "load" line, with the word after it.
     virtual void load(const std::string& argument) { (void)argument; }
@@ -55,10 +57,15 @@ public:
     // Update traversal of this object, its later siblings and descendants,
     // for the frame `clock` describes.
     void updateTree(const FrameClock& clock);
+    // Turning traversal of the same set, the last part of a frame's update:
+    // each object, visible or not, faces its `lookAt` target and then
+    // advances its spin by the frame's delta, in the order the draw
+    // traversal visits them.
+    void turnTree(const FrameClock& clock);
     // Draw traversal of the same set; children inherit the parent's matrix.
     // Needs a GL context; draws alike at any depth, also past the end of GL's
-    // model-view stack.
-    void drawTree(const FrameClock& clock);
+    // model-view stack. Changes no object.
+    void drawTree();
     // The object this one hangs below, or nullptr for a root or loose object.
     SceneObject* parent() const { return parentLink; }
     // Destroys every child (with its subtree); the object itself stays.
@@ -93,7 +100,8 @@ public:
 private:
     void stepCurve(double delta);
     void stepScale(double delta);
-    void drawSelf(const FrameClock& clock);
+    void turnSelf(double delta);
+    void drawSelf();
 
     uint64_t budgetedBytes = 0;  // what enterBudget counted, given back on destruction
     bool budgeted = false;

@@ -20,8 +20,15 @@ public:
     // Keeps an object that belongs to no tree: never updated or drawn.
     void keepLoose(SceneObject* object);
     void activate() { activeCamera = rootCamera; }
-    void update(const FrameClock& clock) { rootCamera->updateTree(clock); }
-    void draw(const FrameClock& clock) { rootCamera->drawTree(clock); }
+    // Every change of the frame: the objects' motion and their own updates,
+    // then the facing and spinning, so that drawing only shows the result.
+    void update(const FrameClock& clock)
+    {
+        rootCamera->updateTree(clock);
+        rootCamera->turnTree(clock);
+    }
+    // Draws the state the last update left; needs a GL context.
+    void draw() { rootCamera->drawTree(); }
     // Object named `name` in the tree, camera first; activeCamera on a miss.
     SceneObject* findObject(const std::string& name);
     // Destroys every object but the root camera, which keeps all its state.

@@ -23,7 +23,7 @@ protected:
     {
         beginFrame();
         root.update(clock);
-        root.draw(clock);
+        root.draw();
     }
     GLint modelviewDepth()
     {

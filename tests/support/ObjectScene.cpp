@@ -29,7 +29,7 @@ void ObjectSceneTest::drawFrame()
     beginFrame();
     StdoutCapture debugLines;
     root.update(clock);
-    root.draw(clock);
+    root.draw();
 }
 
 ::testing::AssertionResult CapabilitiesAre(std::initializer_list<Capability> expected)

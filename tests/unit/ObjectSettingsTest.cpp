@@ -274,6 +274,7 @@ TEST_P(ModelLoad, SetsOnlyTheFieldsGiven)
     EXPECT_EQ(object->material, expected ? expected : &materialLibrary);
     EXPECT_EQ(object->model.framesPerSecond, GetParam().rate);
     EXPECT_EQ(object->envMap, GetParam().envMap);
+    EXPECT_EQ(object->model.textured, !GetParam().envMap) << "sends its own coordinates before any draw";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ModelLoad, ::testing::Values(

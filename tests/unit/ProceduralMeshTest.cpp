@@ -366,6 +366,39 @@ TEST(TorusKnot, TubeAndDebugLinesFollowTheFormulasAsTheShapeMorphs)
     }
 }
 
+// Frames stepped through without being drawn write no debugging lines; the
+// first shown frame after them writes what it would after shown frames.
+TEST(TorusKnot, WritesDebugLinesForShownFramesOnly)
+{
+    TorusKnot shownEachFrame;
+    TorusKnot shownLast;
+    shownEachFrame.init();
+    shownLast.init();
+    std::string expected;
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame == 1) {
+            shownEachFrame.sync(3);
+            shownLast.sync(3);
+        }
+        FrameClock clock{0.05, 0.0, 1.0};
+        {
+            StdoutCapture output;
+            shownEachFrame.update(clock);
+            expected = output.finish();
+        }
+        clock.shown = frame == 3;
+        StdoutCapture output;
+        shownLast.update(clock);
+        EXPECT_EQ(output.finish(), clock.shown ? expected : "") << "frame " << frame;
+    }
+    KnotModel model;
+    for (int frame = 0; frame < 4; ++frame) {
+        model.swell += frame == 1 ? 40 : 0;
+        model.step(0.05);
+    }
+    EXPECT_TRUE(TubeMatches(shownLast, model, expected));
+}
+
 TEST(TorusKnot, ClosesWithWholeWindingsAndStepsTargetsBackToZeroPastTwelve)
 {
     TorusKnot knot;
