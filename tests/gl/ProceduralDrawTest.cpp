@@ -28,19 +28,6 @@ protected:
         ObjectSceneTest::SetUp();
         vectorBallClocks = VectorBallClocks{};
     }
-
-    // The whole back buffer, rows from the top.
-    std::vector<Pixel> readFrame()
-    {
-        std::vector<Pixel> pixels(800 * 600);
-        glFinish();
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        std::vector<Pixel> topFirst(pixels.size());
-        for (int y = 0; y < 600; ++y)
-            std::copy_n(&pixels[(599 - y) * 800], 800, &topFirst[y * 800]);
-        return topFirst;
-    }
 };
 
 struct FloorCase {

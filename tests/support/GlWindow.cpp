@@ -1,6 +1,8 @@
 #include "support/GlWindow.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/FrameClock.h"
@@ -34,6 +36,18 @@ Pixel GlTest::pixelAt(int x, int y)
     glReadBuffer(GL_BACK);
     glReadPixels(x, 599 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
     return pixel;
+}
+
+std::vector<Pixel> GlTest::readFrame()
+{
+    std::vector<Pixel> pixels(800 * 600);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<Pixel> topFirst(pixels.size());
+    for (int y = 0; y < 600; ++y)
+        std::copy_n(&pixels[(599 - y) * 800], 800, &topFirst[y * 800]);
+    return topFirst;
 }
 
 ::testing::AssertionResult ColourNear(const Pixel& actual, int r, int g, int b, int tolerance)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "base/FrameClock.h"
 
@@ -24,6 +25,8 @@ protected:
     // Pixel at window coordinates (x right, y down from the top edge), read
     // from the back buffer, which is where the frame was drawn.
     Pixel pixelAt(int x, int y);
+    // The whole back buffer, rows from the top.
+    std::vector<Pixel> readFrame();
 
     FrameClock clock;  // the frame the test's traversals step and draw
 };

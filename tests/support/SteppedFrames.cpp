@@ -47,6 +47,27 @@ void PrintTo(const SteppedScene& scene, std::ostream* out)
     *out << scene.title;
 }
 
+CurvePath* loopPath()
+{
+    static CurvePath path = [] {
+        CurvePath loop;
+        loop.segmentCount = 2;
+        loop.keys[0].point = {-6, -2, 8};
+        loop.keys[1].point = {10, 4, -3};
+        loop.keys[1].outHandle = {0, 3, 3};
+        loop.keys[2].point = {-6, -2, 8};
+        return loop;
+    }();
+    return &path;
+}
+
+void spin(SceneObject& object, Vector3 degreesPerSecond, Vector3 start)
+{
+    object.rotating = true;
+    object.rotateSpeed = degreesPerSecond;
+    object.rotation = start;
+}
+
 FrameClock steppedClock(int frame, bool shown)
 {
     FrameClock clock;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/FrameClock.h"
+#include "scene/CurvePath.h"
 #include "scene/SceneRoot.h"
 
 // A tree built afresh for every run of its frames, and what happens to it
@@ -17,6 +18,18 @@ struct SteppedScene {
 };
 
 void PrintTo(const SteppedScene& scene, std::ostream* out);
+
+// Pieces of the scenes: a closed loop of two segments around the origin,
+// off every axis, to fly a target round; a spin of `degreesPerSecond` from
+// `start`; a name for a new object, so that beforeFrame can find it.
+CurvePath* loopPath();
+void spin(SceneObject& object, Vector3 degreesPerSecond, Vector3 start = {});
+template <typename T>
+T* named(const char* name, T* object)
+{
+    object->setName(name);
+    return object;
+}
 
 // Frame `frame` of a run at a fixed 30 frames per second, from time 1 s.
 FrameClock steppedClock(int frame, bool shown);

@@ -289,6 +289,46 @@ TEST_F(SceneObjectTest, LookAtFarFromTheOriginOnTheTargetsXKeepsItsPitch)
     EXPECT_EQ(object.rotation.y, 0.0f);
 }
 
+// A scene's update turns every object, without any drawing: it faces its
+// target (45 degrees of yaw, no pitch) and then spins on from there.
+TEST_F(SceneObjectTest, SceneUpdateFacesThenSpinsEveryObject)
+{
+    struct Case {
+        const char* what;
+        bool visible, enabled, belowAHiddenDisabledParent;
+    };
+    const Case cases[] = {
+        {"shown", true, true, false},
+        {"hidden", false, true, false},
+        {"disabled", true, false, false},
+        {"below a hidden, disabled parent", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneRoot root;
+        auto* object = new SceneObject;
+        if (c.belowAHiddenDisabledParent) {
+            auto* parent = new SceneObject;
+            parent->visible = false;
+            parent->enabled = false;
+            root.addObject(parent);
+            parent->addChild(object);
+        } else {
+            root.addObject(object);
+        }
+        object->visible = c.visible;
+        object->enabled = c.enabled;
+        Vector3 target{-10, 0, -10};
+        object->lookAt = &target;
+        object->rotating = true;
+        object->rotateSpeed = {5, 20, 0};
+        root.update(clock);
+        EXPECT_NEAR(object->rotation.x, 5.0f, 1e-4f);
+        EXPECT_NEAR(object->rotation.y, 65.0f, 1e-4f);
+        EXPECT_EQ(object->rotation.z, 360.0f);  // 0 unfolds to 360
+    }
+}
+
 TEST_F(SceneObjectTest, DeepAndLongTreesAreWalkedAndFreedWithoutRecursion)
 {
     // A script can nest or chain objects without limit; neither the walks nor

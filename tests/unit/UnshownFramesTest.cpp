@@ -10,42 +10,11 @@
 #include "procedural/ChessFloor.h"
 #include "procedural/TorusKnot.h"
 #include "scene/Camera.h"
-#include "scene/CurvePath.h"
 #include "support/SteppedFrames.h"
 
 namespace {
 
 constexpr int steppedFrames = 24;
-
-// A closed loop of two segments around the origin, off every axis.
-CurvePath* loopPath()
-{
-    static CurvePath path = [] {
-        CurvePath loop;
-        loop.segmentCount = 2;
-        loop.keys[0].point = {-6, -2, 8};
-        loop.keys[1].point = {10, 4, -3};
-        loop.keys[1].outHandle = {0, 3, 3};
-        loop.keys[2].point = {-6, -2, 8};
-        return loop;
-    }();
-    return &path;
-}
-
-// Spins fast enough to fold past 360 and below 0 within the run.
-void spin(SceneObject& object, Vector3 degreesPerSecond, Vector3 start = {})
-{
-    object.rotating = true;
-    object.rotateSpeed = degreesPerSecond;
-    object.rotation = start;
-}
-
-template <typename T>
-T* named(const char* name, T* object)
-{
-    object->setName(name);
-    return object;
-}
 
 void buildSpinningTree(SceneRoot& root)
 {
