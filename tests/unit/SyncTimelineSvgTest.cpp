@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "GeneratedModules.h"
@@ -13,24 +11,10 @@
 
 namespace {
 
-struct SvgToolRun {
-    int status;
-    std::string output;  // standard output, then standard error
-};
-
-SvgToolRun runCommand(const std::string& command)
+// The tool's run on `arguments`, with what it said caught in `folder`.
+CommandRun runSyncTimeline(const std::string& arguments, const TempDir& folder)
 {
-    SvgToolRun run{-1, ""};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return runCommand(SYNC_TIMELINE_PATH " " + arguments, folder.path());
 }
 
 // What an XML parser finds in the picture: the root's name and namespace,
@@ -62,13 +46,13 @@ ParsedSvg parseSvg(const TempDir& folder, const std::string& path)
 {
     ParsedSvg svg;
     const std::string script = folder.write("parse_svg.py", parseScript);
-    const SvgToolRun run = runCommand("python3 '" + script + "' '" + path + "'");
+    const CommandRun run = runCommand("python3 '" + script + "' '" + path + "'", folder.path());
     if (run.status != 0) {
-        ADD_FAILURE() << "not well-formed: " << run.output;
+        ADD_FAILURE() << "not well-formed: " << run.err;
         return svg;
     }
     svg.parsed = true;
-    std::istringstream in(run.output);
+    std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) {
         const size_t space = line.find(' ');
         const std::string key = line.substr(0, space);
@@ -112,9 +96,10 @@ TEST_P(SyncTimelineSvg, DrawsEveryValueAndScene)
                                std::string("new scene a.ksc intro\nnew scene b.ksc r&d<'x'>\n") +
                                    GetParam().scenes + "\n");
     const std::string picture = folder.path() + "/timeline.svg";
-    const SvgToolRun run = runCommand(SYNC_TIMELINE_PATH " " + std::string(GetParam().options) +
-                                      " --svg '" + picture + "' " + module.path + " " + globals);
-    ASSERT_EQ(run.status, 0) << run.output;
+    const CommandRun run = runSyncTimeline(std::string(GetParam().options) + " --svg '" + picture +
+                                               "' " + module.path + " " + globals,
+                                           folder);
+    ASSERT_EQ(run.status, 0) << run.err;
     const ParsedSvg svg = parseSvg(folder, picture);
     ASSERT_TRUE(svg.parsed);
     EXPECT_EQ(svg.root, "svg");
@@ -123,7 +108,7 @@ TEST_P(SyncTimelineSvg, DrawsEveryValueAndScene)
     for (const std::string& text : GetParam().shown)
         EXPECT_TRUE(svg.shows(text)) << text;
     // The listing still goes to standard output.
-    EXPECT_NE(run.output.find("runs on sync 7"), std::string::npos) << run.output;
+    EXPECT_NE(run.out.find("runs on sync 7"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, SyncTimelineSvg, ::testing::Values(
@@ -151,11 +136,9 @@ TEST_P(SyncTimelineSvgUnwritable, SaysSoAndFails)
     const GeneratedModule module = generateModule("basic", folder.path());
     folder.write("taken/file", "");
     const std::string picture = folder.path() + "/" + GetParam().picture;
-    const SvgToolRun run =
-        runCommand(SYNC_TIMELINE_PATH " --svg '" + picture + "' " + module.path);
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(picture + ": cannot write the picture"), std::string::npos)
-        << run.output;
+    const CommandRun run = runSyncTimeline("--svg '" + picture + "' " + module.path, folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(picture + ": cannot write the picture"), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SyncTimelineSvgUnwritable, ::testing::Values(
@@ -165,10 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, SyncTimelineSvgUnwritable, ::testing::Values(
 
 TEST(SyncTimelineSvgArguments, SvgWithoutAFileIsAUsageError)
 {
-    const SvgToolRun run = runCommand(SYNC_TIMELINE_PATH " x.xm --svg");
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find("--svg takes the file"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[--svg FILE]"), std::string::npos) << run.output;
+    TempDir folder;
+    const CommandRun run = runSyncTimeline("x.xm --svg", folder);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("--svg takes the file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[--svg FILE]"), std::string::npos) << run.err;
 }
 
 }  // namespace
