@@ -87,9 +87,17 @@ void endDisplayState(const GLfloat savedColour[4])
     glColor4fv(savedColour);
 }
 
+// Seconds the caller gives, kept to what the display can print and convert
+// to whole numbers: no NaN, no negative time, no overflowing frame count.
+double shownSeconds(double seconds)
+{
+    constexpr double longest = 1.0e7;  // almost four months
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, longest) : 0.0;
+}
+
 std::string clockText(double seconds)
 {
-    const long centis = std::lround(std::max(seconds, 0.0) * 100.0);
+    const long centis = std::lround(shownSeconds(seconds) * 100.0);
     char text[32];
     std::snprintf(text, sizeof text, "%02ld:%02ld.%02ld", centis / 6000, centis / 100 % 60,
                   centis % 100);
@@ -100,8 +108,10 @@ std::string clockText(double seconds)
 std::string timeLine(double seconds, int fps)
 {
     std::string line = clockText(seconds);
-    if (fps != ShowTimeline::byRow && seconds >= 0.0)
-        line += "  frame " + std::to_string(int64_t(std::floor(seconds * fps + 1e-6)));
+    if (fps != ShowTimeline::byRow) {
+        const double frame = std::floor(shownSeconds(seconds) * fps + 1e-6);
+        line += "  frame " + std::to_string(int64_t(frame));
+    }
     return line;
 }
 
@@ -178,7 +188,7 @@ double bandEndSeconds(const ShowTimeline& timeline, const ShowTimeline::SceneBan
 
 int TimelineStrip::xOfSeconds(double seconds) const
 {
-    const double fraction = std::clamp(seconds / spanSeconds, 0.0, 1.0);
+    const double fraction = std::clamp(shownSeconds(seconds) / spanSeconds, 0.0, 1.0);
     return left + int(std::lround(fraction * (right - left)));
 }
 

@@ -1,5 +1,7 @@
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -55,10 +57,17 @@ TEST_F(AuthorDisplayGl, CursorStandsAtTheShowTime)
 {
     ASSERT_NEAR(strip.spanSeconds, timeline.lengthSeconds(), 1e-9);
     ASSERT_GT(strip.spanSeconds, 1.5);
-    for (const double seconds : {0.5, 1.5}) {
-        SCOPED_TRACE(seconds);
-        drawAt(seconds);
-        const double expected = strip.left + seconds / strip.spanSeconds * (strip.right - strip.left);
+    const double length = strip.spanSeconds;
+    // Times before the start, past the end or no number at all pin it to an end.
+    const struct {
+        double seconds;
+        double fraction;  // of the strip's width
+    } cases[] = {{0.5, 0.5 / length}, {1.5, 1.5 / length}, {-5.0, 0.0}, {1e300, 1.0},
+                 {std::nan(""), 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        drawAt(c.seconds);
+        const double expected = strip.left + c.fraction * (strip.right - strip.left);
         std::vector<int> columns;
         for (int x = 0; x < 800; ++x)
             if (isCursor(pixelAt(x, strip.top + 2)))
@@ -66,6 +75,8 @@ TEST_F(AuthorDisplayGl, CursorStandsAtTheShowTime)
         ASSERT_FALSE(columns.empty());
         EXPECT_LE(columns.back() - columns.front(), 3);
         EXPECT_NEAR((columns.front() + columns.back()) / 2.0, expected, 1.0);
+        EXPECT_NEAR(strip.secondsAtX(int(std::lround(expected))), std::min(c.fraction * length, length),
+                    length / (strip.right - strip.left));
     }
 }
 
