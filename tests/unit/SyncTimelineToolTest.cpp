@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SyncTimelineBadInput, ::testing::Values(
     BadInputCase{"missing_globals", "DIR/basic.xm DIR/none.ksc",
                  "DIR/none.ksc: cannot read the globals file", 1},
     BadInputCase{"folder_as_globals", "DIR/basic.xm DIR", "DIR: cannot read the globals file", 1},
-    BadInputCase{"no_arguments", "", "usage: sync_timeline MODULE [GLOBALS]", 2},
+    BadInputCase{"no_arguments", "", "usage: sync_timeline [--fps N] [--svg FILE] MODULE [GLOBALS]", 2},
     BadInputCase{"three_arguments", "DIR/basic.xm DIR/notes.txt DIR/notes.txt", "usage:", 2}),
     [](const ::testing::TestParamInfo<BadInputCase>& tested) { return std::string(tested.param.name); });
 
