@@ -184,6 +184,40 @@ double bandEndSeconds(const ShowTimeline& timeline, const ShowTimeline::SceneBan
     return band.endStep < 0 ? span : timeline.secondsOfStep(band.endStep);
 }
 
+void emitBands(const ShowTimeline& timeline, const TimelineStrip& strip)
+{
+    const std::vector<ShowTimeline::SceneBand> bands = timeline.sceneBands();
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const double start = timeline.secondsOfStep(bands[i].firstStep);
+        const double end = bandEndSeconds(timeline, bands[i], strip.spanSeconds);
+        emitRect(strip.xOfSeconds(start), strip.bandTop, strip.xOfSeconds(end), strip.bandBottom,
+                 bandColours[i % 2]);
+    }
+}
+
+// The looped stretch shaded over the bands, between two marks.
+void emitLoopMarks(double start, double end, const TimelineStrip& strip)
+{
+    const int from = strip.xOfSeconds(start);
+    const int to = strip.xOfSeconds(end);
+    emitRect(from, strip.bandTop - sceneTickAbove, to, strip.bandBottom, loopShade);
+    emitRect(from - 1, strip.top + 2, from + 1, strip.bottom - 2, loopColour);
+    emitRect(to - 1, strip.top + 2, to + 1, strip.bottom - 2, loopColour);
+}
+
+// A tick at the step that handles each value; a value 0 changes the scene
+// there, so its tick crosses the bands.
+void emitTicks(const ShowTimeline& timeline, const TimelineStrip& strip)
+{
+    for (const ShowTimeline::Entry& entry : timeline.entries()) {
+        const int x = strip.xOfSeconds(timeline.secondsOfStep(entry.step));
+        if (entry.value == 0)
+            emitRect(x - 1, strip.bandTop - sceneTickAbove, x + 2, strip.bandBottom, sceneTickColour);
+        else
+            emitRect(x, strip.bandTop - tickAbove, x + 1, strip.bandTop + tickBelow, tickColour);
+    }
+}
+
 }  // namespace
 
 int TimelineStrip::xOfSeconds(double seconds) const
@@ -249,40 +283,22 @@ void AuthorDisplay::drawStatusBlock(const AuthorStatus& status, const ShowTimeli
     }
 }
 
-// Backing, bands, loop, ticks and cursor go in one batch of quads; the names
-// follow on top.
+// Backing, bands, loop and ticks go in one batch of quads, the names over
+// them and the cursor over everything.
 void AuthorDisplay::drawStrip(const AuthorStatus& status, const ShowTimeline& timeline,
                               const std::vector<std::string>& sceneNames,
                               const TimelineStrip& strip)
 {
     glBegin(GL_QUADS);
     emitRect(0, strip.top, strip.right + margin, strip.bottom, backing);
-    const std::vector<ShowTimeline::SceneBand> bands = timeline.sceneBands();
-    for (size_t i = 0; i < bands.size(); ++i) {
-        const double start = timeline.secondsOfStep(bands[i].firstStep);
-        const double end = bandEndSeconds(timeline, bands[i], strip.spanSeconds);
-        emitRect(strip.xOfSeconds(start), strip.bandTop, strip.xOfSeconds(end), strip.bandBottom,
-                 bandColours[i % 2]);
-    }
-    const bool loopMarked = status.looping && status.loopStart >= 0.0 && status.loopEnd >= 0.0;
-    if (loopMarked) {
-        const int from = strip.xOfSeconds(status.loopStart);
-        const int to = strip.xOfSeconds(status.loopEnd);
-        emitRect(from, strip.bandTop - sceneTickAbove, to, strip.bandBottom, loopShade);
-        emitRect(from - 1, strip.top + 2, from + 1, strip.bottom - 2, loopColour);
-        emitRect(to - 1, strip.top + 2, to + 1, strip.bottom - 2, loopColour);
-    }
-    for (const ShowTimeline::Entry& entry : timeline.entries()) {
-        const int x = strip.xOfSeconds(timeline.secondsOfStep(entry.step));
-        if (entry.value == 0)
-            emitRect(x - 1, strip.bandTop - sceneTickAbove, x + 2, strip.bandBottom, sceneTickColour);
-        else
-            emitRect(x, strip.bandTop - tickAbove, x + 1, strip.bandTop + tickBelow, tickColour);
-    }
-    const int now = strip.xOfSeconds(status.showSeconds);
-    emitRect(now - 1, strip.top + 1, now + 2, strip.bottom - 1, cursorColour);
+    emitBands(timeline, strip);
+    if (status.looping && status.loopStart >= 0.0 && status.loopEnd >= 0.0)
+        emitLoopMarks(status.loopStart, status.loopEnd, strip);
+    emitTicks(timeline, strip);
     glEnd();
     drawBandNames(timeline, sceneNames, strip);
+    const int now = strip.xOfSeconds(status.showSeconds);
+    fillRect(now - 1, strip.top + 1, now + 2, strip.bottom - 1, cursorColour);
 }
 
 // A name goes in its band at the larger size that fits, else the smaller,
