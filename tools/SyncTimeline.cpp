@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sequence/DemoSequence.h"
 #include "sequence/ScreenOverlay.h"
 #include "sequence/ShowTimeline.h"
+#include "TimelineSvg.h"
 #include "ToolArguments.h"
 
 namespace {
@@ -53,7 +55,7 @@ std::string sceneLabel(const std::string& name)
 void printUsage(FILE* out)
 {
     std::fprintf(out,
-                 "usage: sync_timeline [--fps N] MODULE [GLOBALS]\n"
+                 "usage: sync_timeline [--fps N] [--svg FILE] MODULE [GLOBALS]\n"
                  "\n"
                  "Lists the module's Zxx sync commands in the order they play, one a line:\n"
                  "seconds from the start of playback (rendered at 44.1 kHz, as the player\n"
@@ -70,12 +72,18 @@ void printUsage(FILE* out)
                  "frames per second does (the column \"frame\" is then its frame number).\n"
                  "Without it each row is a step of its own, which holds at any frame rate.\n"
                  "\n"
+                 "--svg FILE also draws the timeline as an SVG picture, 10 pixels a second:\n"
+                 "the scenes as bands, each value as a tick labelled with its Zxx and what it\n"
+                 "does (the full line when pointed at), an axis of seconds, and the pattern\n"
+                 "of each order position where its first value arrives.\n"
+                 "\n"
                  "Exit status 1 when a file cannot be read, 2 for wrong arguments.\n");
 }
 
 struct Arguments {
     std::string modulePath;
     std::string globalsPath;  // empty without one
+    std::string svgPath;      // empty without a picture to draw
     int fps = ShowTimeline::byRow;
 };
 
@@ -92,6 +100,12 @@ bool readArguments(const std::vector<std::string>& args, Arguments& out, std::st
                 return false;
             }
             out.fps = int(fps);
+        } else if (args[i] == "--svg") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "--svg takes the file to write the picture to";
+                return false;
+            }
+            out.svgPath = args[++i];
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             error = "unknown option \"" + args[i] + "\"";
             return false;
@@ -143,6 +157,26 @@ std::string whatItDoes(const ShowTimeline::Entry& entry, const SceneOrder* order
             runs += " of " + sceneLabel(order->names[size_t(entry.slot)]);
     }
     return does + runs;
+}
+
+bool writeTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream written(path, std::ios::binary | std::ios::trunc);
+    return written.write(text.data(), std::streamsize(text.size())) && written.flush();
+}
+
+// The picture takes the same sentences as the listing, as the ticks' tooltips.
+bool writePicture(const Arguments& arguments, const ShowTimeline& timeline,
+                  const SceneOrder* order)
+{
+    TimelineLabels labels;
+    labels.title = arguments.modulePath;
+    labels.orderKnown = order != nullptr;
+    if (order)
+        labels.sceneNames = order->names;
+    for (const ShowTimeline::Entry& entry : timeline.entries())
+        labels.descriptions.push_back(whatItDoes(entry, order));
+    return writeTextFile(arguments.svgPath, timelineSvg(timeline, labels));
 }
 
 }  // namespace
@@ -198,6 +232,12 @@ int main(int argc, char** argv)
         std::printf("%9.4f %5d %7d %3d %7d %5d%s  %s\n", double(event.frame) / ShowTimeline::rate,
                     event.order, event.pattern, event.row, event.channel, int(entry.value), frame,
                     whatItDoes(entry, withGlobals ? &order : nullptr).c_str());
+    }
+    if (!arguments.svgPath.empty() &&
+        !writePicture(arguments, timeline, withGlobals ? &order : nullptr)) {
+        std::fprintf(stderr, "sync_timeline: %s: cannot write the picture\n",
+                     arguments.svgPath.c_str());
+        return 1;
     }
     return 0;
 }
