@@ -277,10 +277,16 @@ void emitVertex(const Md3Vertex& a, const Md3Vertex& b, float f)
     glVertex3fv(drawn.position);
 }
 
+// Whether drawSurface draws anything of `surface` for the frame pair.
+bool drawsSurface(const Md3Surface& surface, int32_t a, int32_t b)
+{
+    return !surface.triangles.empty() && a >= 0 && b >= 0 && a < surface.frameCount &&
+           b < surface.frameCount;
+}
+
 void drawSurface(const Md3Surface& surface, int32_t a, int32_t b, float f, bool textured)
 {
-    if (surface.triangles.empty() || a < 0 || b < 0 || a >= surface.frameCount ||
-        b >= surface.frameCount)
+    if (!drawsSurface(surface, a, b))
         return;
     const Md3Vertex* frameA = &surface.vertex(a, 0);
     const Md3Vertex* frameB = &surface.vertex(b, 0);
@@ -442,6 +448,22 @@ void Md3Model::drawFrames(int32_t a, int32_t b, float f) const
 {
     for (const Md3Surface& surface : surfaces())
         drawSurface(surface, a, b, f, textured);
+}
+
+void Md3Model::leaveDrawnAttributes() const
+{
+    const Md3Surface* last = nullptr;
+    for (const Md3Surface& surface : surfaces())
+        if (drawsSurface(surface, currentFrame, nextFrame))
+            last = &surface;
+    if (!last)
+        return;
+    const int32_t i = last->triangles.back().index[2];
+    if (textured)
+        glTexCoord2f(last->texCoords[i].s, last->texCoords[i].t);
+    const Md3BlendedVertex drawn =
+        blendVertex(last->vertex(currentFrame, i), last->vertex(nextFrame, i), frameFraction);
+    glNormal3fv(drawn.normal);
 }
 
 void Md3Model::setFrame(int32_t a, int32_t b, float x)

@@ -104,6 +104,10 @@ public:
     void drawFrames(int32_t a, int32_t b, float f) const;
     // drawFrames of the current pair and fraction.
     void draw() const { drawFrames(currentFrame, nextFrame, frameFraction); }
+    // Sets the current normal and texture coordinate that draw() leaves (its
+    // last vertex's), without drawing: for a frame nobody sees, whose GL
+    // state later frames still build on.
+    void leaveDrawnAttributes() const;
     // Stores the pair (a, b) and fraction x, turning each whole step of x
     // above 1 into one advance of both frames; x below 0, not a number or
     // infinite stores fraction 0.

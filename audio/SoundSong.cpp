@@ -261,6 +261,12 @@ std::vector<SyncEvent> SoundSong::renderSyncTimeline(int32_t rate)
     return events;
 }
 
+void SoundSong::currentPlace(int32_t& pattern, int32_t& row) const
+{
+    pattern = openmpt_module_get_current_pattern(module);
+    row = openmpt_module_get_current_row(module);
+}
+
 int32_t SoundSong::currentTempo() const
 {
     return openmpt_module_get_current_tempo(module);

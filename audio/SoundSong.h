@@ -96,6 +96,8 @@ public:
         syncCallback = callback;
         syncContext = context;
     }
+    // The pattern and row playing now.
+    void currentPlace(int32_t& pattern, int32_t& row) const;
     // The tempo the module is playing at now, in BPM.
     int32_t currentTempo() const;
     bool finished() const { return ended.load(); }

@@ -115,6 +115,15 @@ int SoundSystem::songBpm(SoundSong* song)
     return song->currentTempo();
 }
 
+void SoundSystem::songPlace(SoundSong* song, int32_t& pattern, int32_t& row)
+{
+    pattern = row = -1;
+    if (!owns(song))
+        return;
+    std::lock_guard<std::mutex> guard(renderLock);
+    song->currentPlace(pattern, row);
+}
+
 double SoundSystem::songSeconds(SoundSong* song)
 {
     if (!owns(song))

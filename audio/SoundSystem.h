@@ -78,6 +78,8 @@ public:
     bool setSyncCallback(SoundSong* song, SyncCallback callback, void* context);
     // The tempo `song` plays at now, in BPM; 0 for none.
     int songBpm(SoundSong* song);
+    // The pattern and row `song` plays now; -1s for none.
+    void songPlace(SoundSong* song, int32_t& pattern, int32_t& row);
     // Playing time of the whole of `song` in seconds; 0 for none.
     double songSeconds(SoundSong* song);
     // Stops `song` if it plays; once this returns the audio thread no longer

@@ -63,7 +63,10 @@ void ModelObject::draw()
     glScalef(-1.0f, 1.0f, 1.0f);
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
     setSphereMapping(envMap);
-    model.draw();
+    if (drawingShownFrame())
+        model.draw();
+    else
+        model.leaveDrawnAttributes();
     if (envMap) {
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);

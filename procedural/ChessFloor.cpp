@@ -166,7 +166,8 @@ void ChessFloor::draw()
 {
     if (renderBuffer.empty())
         return;
-    refreshMesh();
+    if (drawingShownFrame())
+        refreshMesh();
     glEnable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -222,6 +223,8 @@ void ChessFloor::setFloorLight()
 void ChessFloor::drawWater() const
 {
     glInterleavedArrays(GL_N3F_V3F, 0, renderBuffer.data());
+    if (!drawingShownFrame())
+        return;
     for (int32_t strip = 0; strip < stripCount; ++strip)
         glDrawArrays(GL_QUAD_STRIP, strip * stripVertices, stripVertices);
 }

@@ -230,7 +230,8 @@ void TorusKnot::draw()
 {
     if (renderBuffer.empty())
         return;
-    refreshMesh();
+    if (drawingShownFrame())
+        refreshMesh();
     glEnable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -264,6 +265,8 @@ void TorusKnot::draw()
 
 void TorusKnot::drawStrips(int32_t verticesPerCall) const
 {
+    if (!drawingShownFrame())
+        return;
     for (int32_t call = 0; call < drawCallCount; ++call)
         glDrawArrays(GL_QUAD_STRIP, call * drawCallStride, verticesPerCall);
 }

@@ -18,10 +18,12 @@ constexpr float wireScale = 1.001f;   // the wireframe just outside the solid su
 constexpr float shellScale = 1.05f;   // each glow shell over the one before
 constexpr int32_t shellCount = 3;
 
-// The whole vertex array, already given to GL, as one primitive.
-void drawSurface(GLenum mode)
+// The whole vertex array, already given to GL, as one primitive; nothing for
+// a frame nobody sees.
+void drawSurface(GLenum mode, bool shownFrame)
 {
-    glDrawArrays(mode, 0, VectorBall::vertexCount);
+    if (shownFrame)
+        glDrawArrays(mode, 0, VectorBall::vertexCount);
 }
 
 }  // namespace
@@ -119,7 +121,9 @@ void VectorBall::draw()
 {
     if (renderBuffer.empty())
         return;
-    refreshMesh();
+    const bool shownFrame = drawingShownFrame();
+    if (shownFrame)
+        refreshMesh();
     glEnable(GL_BLEND);
     setBallLights();
     glDisable(GL_TEXTURE_2D);
@@ -128,12 +132,12 @@ void VectorBall::draw()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glInterleavedArrays(GL_N3F_V3F, 0, renderBuffer.data());
-    drawSurface(GL_TRIANGLE_STRIP);
+    drawSurface(GL_TRIANGLE_STRIP, shownFrame);
 
     glLineWidth(2.0f);
     glColor4f(0.0f, 0.0f, 0.2f, 1.0f);
     glScalef(wireScale, wireScale, wireScale);
-    drawSurface(GL_LINE_STRIP);
+    drawSurface(GL_LINE_STRIP, shownFrame);
 
     // Each shell adds its lit colour at alpha 0.05; the scaling is left on
     // the matrix, so the object's children inherit it.
@@ -141,7 +145,7 @@ void VectorBall::draw()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     for (int32_t shell = 0; shell < shellCount; ++shell) {
         glScalef(shellScale, shellScale, shellScale);
-        drawSurface(GL_TRIANGLE_STRIP);
+        drawSurface(GL_TRIANGLE_STRIP, shownFrame);
     }
 
     // Blending, lights 0 and 1 and the line width stay set; texturing off.

@@ -285,8 +285,11 @@ void SceneObject::drawSelf()
         draw();
 }
 
-void SceneObject::drawTree()
+bool SceneObject::shownFrameDrawn = true;
+
+void SceneObject::drawTree(bool shownFrame)
 {
+    shownFrameDrawn = shownFrame;
     // The matrix in force before each object is saved while the object and
     // its children are drawn and restored when the walk leaves the object.
     std::vector<SceneObject*>& open = walkStack();

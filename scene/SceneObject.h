@@ -64,8 +64,9 @@ public:
     void turnTree(const FrameClock& clock);
     // Draw traversal of the same set; children inherit the parent's matrix.
     // Needs a GL context; draws alike at any depth, also past the end of GL's
-    // model-view stack. Changes no object.
-    void drawTree();
+    // model-view stack. Changes no object. A frame that is not shown makes
+    // its GL state calls but may leave out costly geometry.
+    void drawTree(bool shownFrame = true);
     // The object this one hangs below, or nullptr for a root or loose object.
     SceneObject* parent() const { return parentLink; }
     // Destroys every child (with its subtree); the object itself stays.
@@ -97,11 +98,19 @@ public:
     SceneObject* firstChild = nullptr;  // owned first child
     std::optional<std::string> name;
 
+protected:
+    // False while the draw walk runs for a frame nobody sees (a seek stepping
+    // through the show): a draw then sets its GL state as always, since later
+    // frames build on it, but may leave out its costly geometry.
+    static bool drawingShownFrame() { return shownFrameDrawn; }
+
 private:
     void stepCurve(double delta);
     void stepScale(double delta);
     void turnSelf(double delta);
     void drawSelf();
+
+    static bool shownFrameDrawn;
 
     uint64_t budgetedBytes = 0;  // what enterBudget counted, given back on destruction
     bool budgeted = false;

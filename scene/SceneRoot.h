@@ -28,7 +28,7 @@ public:
         rootCamera->turnTree(clock);
     }
     // Draws the state the last update left; needs a GL context.
-    void draw() { rootCamera->drawTree(); }
+    void draw(bool shownFrame = true) { rootCamera->drawTree(shownFrame); }
     // Object named `name` in the tree, camera first; activeCamera on a miss.
     SceneObject* findObject(const std::string& name);
     // Destroys every object but the root camera, which keeps all its state.

@@ -80,9 +80,9 @@ public:
     // Makes this scene's root camera the active camera.
     void activate() { root.activate(); }
     void update(const FrameClock& clock) { root.update(clock); }
-    // Drawing reads no time: the update has moved everything. The clock is
-    // taken so that a frame step passes its one clock to both.
-    void draw(const FrameClock&) { root.draw(); }
+    // Drawing reads no time: the update has moved everything. The clock
+    // only tells whether the frame is shown.
+    void draw(const FrameClock& clock) { root.draw(clock.shown); }
     void setName(const std::string& text) { name = text; }
     // Reads a scene script into this scene and runs its "on load" list.
     // Always returns 0; an unreadable file leaves the scene as it was.

@@ -176,6 +176,7 @@ private:
     double framesPerSecond = 0.0;
     double lastFrameWall = 0.0;
     int64_t savedAtNanoseconds = -1;  // newest save of a reload not yet on screen
+    AuthorDisplay display;
     std::deque<std::string> recentSyncs;
     std::deque<std::string> messages;
 };
@@ -382,6 +383,7 @@ void SeekingPlayer::drawDisplay()
     status.framesPerSecond = framesPerSecond;
     status.slot = demoSequence.current ? demoSequence.orderIndex : -1;
     status.sceneName = sceneLabel(status.slot);
+    musicPlayer.sound.songPlace(musicPlayer.song, status.pattern, status.row);
     status.paused = paused;
     status.looping = looping;
     status.loopStart = loopStart;
@@ -393,7 +395,7 @@ void SeekingPlayer::drawDisplay()
     std::vector<std::string> names;
     for (int32_t slot = 0; slot < demoSequence.orderLength(); ++slot)
         names.push_back(demoSequence.order[slot]->name.value_or(""));
-    drawAuthorDisplay(status, timeline, names);
+    display.draw(status, timeline, names);
 }
 
 void SeekingPlayer::lookAtFiles()
@@ -495,6 +497,7 @@ int SeekingPlayer::run(Uint32 videoFlags)
         while (!quitRequested)
             runFrame();
     }
+    display.release();
     shutDown();
     releaseShow();
     active = nullptr;

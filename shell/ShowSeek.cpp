@@ -1,5 +1,7 @@
 #include "shell/ShowSeek.h"
 
+#include <GL/gl.h>
+
 #include "assets/Material.h"
 #include "base/FileWatch.h"
 #include "base/FrameClock.h"
@@ -39,14 +41,21 @@ void queueFrameValues(int64_t frame, int fps, TimelineCursor& cursor)
 
 int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
+    // GL state outlives the frame that sets it (a fog's colour becomes the
+    // frame clear colour for the rest of the show), so every frame before
+    // the target makes its GL calls as when it is shown, into an empty
+    // scissor box: nothing is rasterised, and the state is the shown run's.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    frameClock.shown = false;
     int64_t frame = 0;
     while (frame < target && !quitRequested) {
         queueFrameValues(frame, fps, cursor);
-        demoSequence.handleQueuedSyncValues(musicPlayer, frameClock);
-        if (!demoSequence.frameStep(frameClock, DemoSequence::Drawing::Off))
-            quitRequested = true;
+        drawFrameContents();
         ++frame;
         frameClock.tickAt(double(frame) / fps);
     }
+    frameClock.shown = true;
+    glDisable(GL_SCISSOR_TEST);
     return frame;
 }
