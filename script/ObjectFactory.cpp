@@ -63,3 +63,8 @@ SceneObject* createObject(const std::string& type, const std::string& name)
     }
     return activeCamera;
 }
+
+void resetSharedObjectState()
+{
+    vectorBallClocks = VectorBallClocks{};
+}

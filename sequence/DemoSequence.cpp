@@ -5,6 +5,7 @@
 #include "base/LineReader.h"
 #include "base/ReaderNotes.h"
 #include "base/WordList.h"
+#include "script/ObjectFactory.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
 
@@ -278,4 +279,5 @@ void DemoSequence::clearScenes()
     // Nothing may keep pointing into the destroyed trees.
     headScene.activate();
     actionTarget = nullptr;
+    resetSharedObjectState();
 }

@@ -84,7 +84,8 @@ public:
     // Scenes in the order, before its end marker.
     int32_t orderLength() const;
     // Destroys every declared scene and empties the order; the unnamed head
-    // scene stays, and becomes the active one.
+    // scene stays, and becomes the active one. What objects of a type share
+    // starts over, as for a show read in a run of its own.
     void clearScenes();
 
     Scene* current = nullptr;                // the scene shown now, or none

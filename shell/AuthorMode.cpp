@@ -34,29 +34,6 @@ constexpr double fileLookSeconds = 0.05;
 constexpr size_t syncsShown = 6;
 constexpr size_t messagesKept = 6;
 
-// --- the command line --------------------------------------------------------
-
-bool readMinutesAndSeconds(const std::string& text, double& seconds)
-{
-    const size_t colon = text.find(':');
-    const std::string minutesText = colon == std::string::npos ? "" : text.substr(0, colon);
-    const std::string secondsText = colon == std::string::npos ? text : text.substr(colon + 1);
-    if (secondsText.empty() || secondsText.find_first_not_of("0123456789.") != std::string::npos ||
-        std::count(secondsText.begin(), secondsText.end(), '.') > 1 || secondsText == ".")
-        return false;
-    double minutes = 0.0;
-    if (colon != std::string::npos) {
-        if (minutesText.empty() || minutesText.find_first_not_of("0123456789") != std::string::npos ||
-            minutesText.size() > 6 || secondsText.find('.') > 2 || std::atof(secondsText.c_str()) >= 60.0)
-            return false;
-        minutes = std::atof(minutesText.c_str());
-    }
-    if (secondsText.size() > 12)
-        return false;
-    seconds = minutes * 60.0 + std::atof(secondsText.c_str());
-    return true;
-}
-
 // --- what the show is doing, for the display ---------------------------------
 
 std::string sceneLabel(int32_t slot)
@@ -143,6 +120,7 @@ private:
     void goToFrame(int64_t frame);
     void goTo(double seconds) { goToFrame(std::llround(std::max(seconds, 0.0) * fps)); }
     bool resolveStart(double& seconds);
+    void startAt(double seconds);
     void runFrame();
     void advanceTime();
     void drawPicture(bool stepping);
@@ -256,6 +234,22 @@ bool SeekingPlayer::resolveStart(double& seconds)
         }
     }
     return false;
+}
+
+// Goes to the --start time and says where the show stands, or that it ends
+// before.
+void SeekingPlayer::startAt(double seconds)
+{
+    goTo(seconds);
+    char where[160];
+    if (ended)
+        std::snprintf(where, sizeof where, "--start %s: the show ends at %.2f s",
+                      options.start.c_str(), showSeconds);
+    else
+        std::snprintf(where, sizeof where, "starting at %.2f s (frame %lld) in scene %s",
+                      showSeconds, static_cast<long long>(std::llround(showSeconds * fps)),
+                      sceneLabel(demoSequence.current ? demoSequence.orderIndex : -1).c_str());
+    std::fprintf(stderr, "%s\n", where);
 }
 
 // The start of the scene `offset` bands away from the one playing now on the
@@ -485,7 +479,7 @@ int SeekingPlayer::run(Uint32 videoFlags)
         say("data\\globals.ksc cannot be read: waiting for it");
     double start = 0.0;
     int status = 0;
-    if (!resolveStart(start)) {
+    if (!resolveStart(start) && (showRead || !options.author)) {
         std::fprintf(stderr,
                      "--start %s: no such time (seconds, or minutes:seconds) and no scene of that "
                      "name in the order\n",
@@ -493,7 +487,7 @@ int SeekingPlayer::run(Uint32 videoFlags)
         status = 2;
     } else {
         if (start > 0.0)
-            goTo(start);
+            startAt(start);
         while (!quitRequested)
             runFrame();
     }
@@ -508,7 +502,24 @@ int SeekingPlayer::run(Uint32 videoFlags)
 
 bool readShowTime(const std::string& text, double& seconds)
 {
-    return readMinutesAndSeconds(text, seconds);
+    const size_t colon = text.find(':');
+    const std::string minutesText = colon == std::string::npos ? "" : text.substr(0, colon);
+    const std::string secondsText = colon == std::string::npos ? text : text.substr(colon + 1);
+    if (secondsText.empty() || secondsText.find_first_not_of("0123456789.") != std::string::npos ||
+        std::count(secondsText.begin(), secondsText.end(), '.') > 1 || secondsText == ".")
+        return false;
+    double minutes = 0.0;
+    if (colon != std::string::npos) {
+        const size_t wholeDigits = std::min(secondsText.find('.'), secondsText.size());
+        if (minutesText.empty() || minutesText.find_first_not_of("0123456789") != std::string::npos ||
+            minutesText.size() > 6 || wholeDigits > 2 || std::atof(secondsText.c_str()) >= 60.0)
+            return false;
+        minutes = std::atof(minutesText.c_str());
+    }
+    if (secondsText.size() > 12)
+        return false;
+    seconds = minutes * 60.0 + std::atof(secondsText.c_str());
+    return true;
 }
 
 bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& options,

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct DriverCase {
     const char* sdlDriver;  // "no-such-driver": the silent renderer stands in
 };

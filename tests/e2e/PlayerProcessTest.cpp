@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Output of a shell command, without its last line feed.
 std::string commandOutput(const std::string& command)
 {
@@ -105,18 +97,24 @@ class PlayerProcess {
 public:
     // The player is pointed at the display and at SDL's X11 video driver
     // (instead of a text-mode fallback).
-    PlayerProcess(const std::string& showFolder, const std::string& display)
+    PlayerProcess(const std::string& showFolder, const std::string& display,
+                  const std::vector<std::string>& options = {})
         : folder(showFolder)
     {
+        std::vector<char*> argv = {const_cast<char*>("demo_windowed")};
+        for (const std::string& option : options)
+            argv.push_back(const_cast<char*>(option.c_str()));
+        argv.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0)
                 _exit(127);
             setenv("DISPLAY", display.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
             std::freopen("stdout.txt", "w", stdout);
             std::freopen("stderr.txt", "w", stderr);
-            execl(DEMO_WINDOWED_PATH, "demo_windowed", static_cast<char*>(nullptr));
+            execv(DEMO_WINDOWED_PATH, argv.data());
             _exit(127);
         }
     }
@@ -138,8 +136,8 @@ public:
         exited = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string standardOutput() const { return readFile(folder + "/stdout.txt"); }
-    std::string standardError() const { return readFile(folder + "/stderr.txt"); }
+    std::string standardOutput() const { return fileText(folder + "/stdout.txt"); }
+    std::string standardError() const { return fileText(folder + "/stderr.txt"); }
 
     pid_t pid = -1;
 
@@ -213,7 +211,7 @@ protected:
                   "scenes one two\n");
         dir.write("data/materials.ksc",
                   "white,data\\blue.tga,GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR,1,1,1,1;");
-        dir.write("data/blue.tga", readFile(SHOW_DIR "/data/blue.tga"));
+        dir.write("data/blue.tga", fileText(SHOW_DIR "/data/blue.tga"));
         dir.write("data/one.ksc", "on load\nnew cube box\nload first-scene\nvisable f\nend new\n"
                                   "on sync 0\nselect box\nvisable t\n"
                                   "on sync 1\nselect box\nvisable f\n"
@@ -289,6 +287,118 @@ TEST_F(PlayerProcessTest, WithoutADisplayItReportsTheVideoModeAndFails)
     EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
         << player.standardError();
     EXPECT_EQ(player.standardOutput(), "");
+}
+
+// --- seeking and authoring mode -----------------------------------------------
+
+// The bundled soundtrack with the order "two one": scene two shows nothing
+// but the clear colour, scene one (after the first Z00, at 15.36 s) shows
+// `firstScript`; the second Z00, at 30.72 s, ends the show.
+void writeSeekingShow(const TempDir& dir, const std::string& firstScript)
+{
+    dir.write("data/globals.ksc", "music on\nmusic file data\\soundtrack.xm\n"
+                                  "new scene data\\one.ksc one\nnew scene data\\two.ksc two\n"
+                                  "scenes two one\n");
+    dir.write("data/materials.ksc",
+              "white,data\\blue.tga,GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR,1,1,1,1;");
+    dir.write("data/blue.tga", fileText(SHOW_DIR "/data/blue.tga"));
+    dir.write("data/soundtrack.xm", fileText(SHOW_DIR "/data/soundtrack.xm"));
+    dir.write("data/one.ksc", firstScript);
+    dir.write("data/two.ksc", "on load\nnew camera c2\nend new\n");
+}
+
+const char* const hiddenCube =
+    "on load\nnew cube box\nload white\nposition 0 0 -4\nvisable f\nend new\n";
+const char* const shownCube = "on load\nnew cube box\nload white\nposition 0 0 -4\nend new\n";
+
+struct StartCase {
+    std::vector<std::string> options;
+    int status;           // -1: still running, stopped with Escape
+    std::string message;  // part of standard error
+};
+
+TEST_F(PlayerProcessTest, StartsWhereItIsToldOrSaysWhyNot)
+{
+    writeSeekingShow(dir, shownCube);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const std::vector<StartCase> cases = {
+        {{"--start", "nosuch"}, 2, "--start nosuch: no such time"},
+        {{"--start", "1:7x"}, 2, "--start 1:7x: no such time"},
+        {{"--start"}, 2, "--start needs a time"},
+        {{"--speed", "2"}, 2, "unknown argument \"--speed\""},
+        // Past the end: the show is stepped to its end, which ends it.
+        {{"--start", "999"}, 0, "--start 999: the show ends at 30.7"},
+        {{"--start", "one"}, -1, "starting at 15.3"},
+        {{"--start", "0:20.5"}, -1, "starting at 20.50 s (frame 615) in scene \"one\""},
+    };
+    for (const StartCase& c : cases) {
+        PlayerProcess player(dir.path(), display.name, c.options);
+        if (c.status < 0) {
+            EXPECT_TRUE(waitFor([&] {
+                return player.standardError().find(c.message) != std::string::npos;
+            })) << player.standardError();
+            std::string window;
+            EXPECT_TRUE(waitFor([&] { return !(window = findWindow(display)).empty(); }));
+            sendKey(display, window, "Escape");
+            EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+            continue;
+        }
+        EXPECT_EQ(player.waitForExit(), c.status) << c.options[0];
+        EXPECT_NE(player.standardError().find(c.message), std::string::npos)
+            << player.standardError();
+    }
+}
+
+// A saved change is read and shown in place; a file that stops reading
+// leaves the last good show on; the mode's keys all answer.
+TEST_F(PlayerProcessTest, AuthoringModeShowsSavedChangesInPlace)
+{
+    writeSeekingShow(dir, hiddenCube);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    PlayerProcess player(dir.path(), display.name, {"--author"});
+    const std::string window = waitForRunningShow(display);
+    ASSERT_FALSE(window.empty()) << player.standardError();
+
+    dir.write("data/one.ksc", shownCube);
+    EXPECT_TRUE(waitFor([&] {
+        return player.standardError().find("the change is on screen") != std::string::npos;
+    })) << player.standardError();
+    EXPECT_NE(player.standardError().find("reading the show again: data/one.ksc changed"),
+              std::string::npos)
+        << player.standardError();
+    // On to scene one, which now shows the cube.
+    EXPECT_TRUE(sendKey(display, window, "Next"));
+    EXPECT_TRUE(centreBecomes(window, false));
+
+    std::remove((dir.path() + "/data/blue.tga").c_str());
+    EXPECT_TRUE(waitFor([&] {
+        return player.standardError().find("data/blue.tga cannot be opened: the last good show "
+                                           "plays on") != std::string::npos;
+    })) << player.standardError();
+
+    for (const char* key : {"space", "period", "Right", "Left", "Up", "Down", "Next", "Prior",
+                            "BackSpace", "bracketleft", "bracketright", "l", "h", "Home"})
+        EXPECT_TRUE(sendKey(display, window, key)) << key;
+    sendKey(display, window, "Escape");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+}
+
+TEST_F(PlayerProcessTest, AuthoringModeWaitsForAShowThatDoesNotRead)
+{
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    PlayerProcess player(dir.path(), display.name, {"--author"});
+    EXPECT_TRUE(waitFor([&] {
+        return player.standardError().find("cannot be read: waiting for it") != std::string::npos;
+    })) << player.standardError();
+    writeSeekingShow(dir, shownCube);
+    EXPECT_TRUE(waitFor([&] {
+        return player.standardError().find("the change is on screen") != std::string::npos;
+    })) << player.standardError();
+    const std::string window = findWindow(display);
+    EXPECT_TRUE(sendKey(display, window, "Next"));
+    EXPECT_TRUE(centreBecomes(window, false));
+    sendKey(display, window, "Escape");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,12 +24,6 @@ CommandRun capture(const std::string& arguments, const std::string& out, const T
                                 " --fps " + std::to_string(fps) + " --out '" + out + "' " +
                                 arguments + " > /dev/null";
     return runCommand(command, scratch.path());
-}
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Frames of the bundled show worth comparing: for every scene of the order,

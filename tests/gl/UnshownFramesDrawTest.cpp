@@ -133,12 +133,6 @@ protected:
     }
 };
 
-bool samePixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Pixel& p, const Pixel& q) {
-               return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
-           });
-}
 
 int litPixels(const std::vector<Pixel>& frame)
 {

@@ -59,3 +59,11 @@ std::vector<Pixel> GlTest::readFrame()
            << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
            << ") is not near (" << r << ", " << g << ", " << b << ")";
 }
+
+bool samePixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const Pixel& p, const Pixel& q) {
+               return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+           });
+}

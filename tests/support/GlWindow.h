@@ -31,5 +31,8 @@ protected:
     FrameClock clock;  // the frame the test's traversals step and draw
 };
 
+// Whether two frames read back are the same, pixel for pixel.
+bool samePixels(const std::vector<Pixel>& a, const std::vector<Pixel>& b);
+
 // Component within `tolerance` of `expected` (0 to 255).
 ::testing::AssertionResult ColourNear(const Pixel& actual, int r, int g, int b, int tolerance = 3);
