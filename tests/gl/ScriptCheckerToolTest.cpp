@@ -305,9 +305,9 @@ TEST_F(ScriptCheckerTool, RunsAZ00sRowInTheSceneBeingLeft)
     EXPECT_EQ(lines(run.out),
               (std::vector<std::string>{
                   "data\\b.ksc:1: the module sends sync 5, but never while scene \"B\" is shown: "
-                  "this list never runs",
+                  "this list never runs (only key 6 runs it, by hand)",
                   "data\\b.ksc:1: the module sends sync 5, but never while scene \"C\" is shown: "
-                  "this list never runs",
+                  "this list never runs (only key 6 runs it, by hand)",
                   "2 problems"}))
         << run.out;
 }
