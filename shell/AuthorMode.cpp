@@ -127,7 +127,7 @@ private:
     void noteSyncs(size_t firstEntry);
     void lookAtFiles();
     void reload();
-    void handleKey(SDLKey key, SDLMod modifiers);
+    void handleKey(SDLKey key);
     void pause(bool on);
     void showEnded();
     double sceneStart(int32_t offset) const;
@@ -167,7 +167,7 @@ int SeekingPlayer::eventFilter(const SDL_Event* event)
         quitRequested = true;
         active->quitByUser = true;
     } else if (event->type == SDL_KEYDOWN) {
-        active->handleKey(event->key.keysym.sym, event->key.keysym.mod);
+        active->handleKey(event->key.keysym.sym);
     }
     return 1;
 }
@@ -186,11 +186,10 @@ void SeekingPlayer::goToFrame(int64_t frame)
 {
     showRead = readShowAfresh(timeline, fps);
     cursor = std::make_unique<TimelineCursor>(timeline);
-    if (!timeline.empty())
+    // Past the module's end there is nothing left to step to.
+    if (timeline.moduleFrames() > 0)
         frame = std::min<int64_t>(frame, int64_t(std::ceil(timeline.lengthSeconds() * fps)));
-    frameClock.shown = false;
     const int64_t reached = fastForward(frame, fps, *cursor);
-    frameClock.shown = true;
     ended = quitRequested;
     quitRequested = false;
     showSeconds = double(reached) / fps;
@@ -269,7 +268,8 @@ double SeekingPlayer::sceneStart(int32_t offset) const
 }
 
 // The start of the next pattern (direction 1), or of the one before the
-// pattern playing now (-1), which is this one's start once past its first second.
+// pattern playing now (-1), which is this one's start once past its first half
+// second.
 double SeekingPlayer::patternStart(int direction) const
 {
     const std::vector<double>& starts = timeline.orderStarts();
@@ -288,9 +288,8 @@ double SeekingPlayer::patternStart(int direction) const
     return found;
 }
 
-void SeekingPlayer::handleKey(SDLKey key, SDLMod modifiers)
+void SeekingPlayer::handleKey(SDLKey key)
 {
-    (void)modifiers;
     if (key == SDLK_ESCAPE) {
         quitRequested = true;
         quitByUser = true;

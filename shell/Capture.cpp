@@ -264,8 +264,8 @@ int captureFrames(const CaptureSettings& settings, TimelineCursor& cursor)
     while (!ended) {
         // The frame's share of the music, and the sync values that arrive
         // while it plays, which are handled before this frame's step.
-        const size_t audioFrames = size_t(audioFramesBefore(frame + 1, settings.fps) -
-                                          audioFramesBefore(frame, settings.fps));
+        const size_t audioFrames = size_t(moduleFramesBefore(frame + 1, settings.fps) -
+                                          moduleFramesBefore(frame, settings.fps));
         const size_t songFrames = musicPlayer.sound.renderInto(audio.data(), audioFrames);
         wav.append(audio.data(), audioFrames);
         queueFrameValues(frame, settings.fps, cursor);
@@ -304,7 +304,7 @@ bool skipToFirstFrame(const CaptureSettings& settings, TimelineCursor& cursor)
     if (fastForward(settings.fromFrame, settings.fps, cursor) < settings.fromFrame || quitRequested)
         return false;
     std::vector<int16_t> scratch(stereo * 8192);
-    uint64_t left = audioFramesBefore(settings.fromFrame, settings.fps);
+    uint64_t left = moduleFramesBefore(settings.fromFrame, settings.fps);
     while (left > 0) {
         const size_t frames = size_t(std::min<uint64_t>(left, 8192));
         if (musicPlayer.sound.renderInto(scratch.data(), frames) < frames && songPlays())

@@ -2,12 +2,12 @@
 
 #include <GL/gl.h>
 
-#include "assets/Material.h"
+#include <vector>
+
 #include "base/FileWatch.h"
 #include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
-#include "sequence/ScreenOverlay.h"
 #include "shell/Player.h"
 
 void readShowTimeline(ShowTimeline& timeline, int fps)
@@ -28,6 +28,9 @@ bool readShowAfresh(ShowTimeline& timeline, int fps)
     showFiles.stopRecording();
     readShowTimeline(timeline, fps);
     musicPlayer.stopSyncCallback();
+    // Nothing the show read before has a value to hand on.
+    std::vector<uint8_t> earlierValues;
+    musicPlayer.takeSyncValues(earlierValues);
     frameClock.startAt(0.0);
     frameClock.tickAt(0.0);
     openShow();
@@ -36,15 +39,19 @@ bool readShowAfresh(ShowTimeline& timeline, int fps)
 
 void queueFrameValues(int64_t frame, int fps, TimelineCursor& cursor)
 {
-    cursor.queueArrivedBy(audioFramesBefore(frame + 1, fps), musicPlayer);
+    cursor.queueArrivedBy(moduleFramesBefore(frame + 1, fps), musicPlayer);
 }
 
 int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
     // GL state outlives the frame that sets it (a fog's colour becomes the
     // frame clear colour for the rest of the show), so every frame before
-    // the target makes its GL calls as when it is shown, into an empty
-    // scissor box: nothing is rasterised, and the state is the shown run's.
+    // the target makes its GL state calls as when it is shown, into an
+    // empty scissor box: nothing is rasterised, the costly meshes and model
+    // vertices are left out (clock.shown is false), and the state is the
+    // shown run's.
+    GLint scissorBox[4];
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 0, 0);
     frameClock.shown = false;
@@ -57,5 +64,6 @@ int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
     }
     frameClock.shown = true;
     glDisable(GL_SCISSOR_TEST);
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     return frame;
 }
