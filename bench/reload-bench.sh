@@ -15,15 +15,17 @@ saves=${4:-20}
 between=${5:-7.5}
 
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+# The player runs in a process group of its own (with the virtual display),
+# which goes as a whole at the end.
+trap 'kill -- -"$pid" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$show" "$work/show"
 log="$work/player.log"
 
 cd "$work/show"
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
-  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$player" --author >/dev/null 2>"$log" &
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} setsid "$player" --author >/dev/null 2>"$log" &
 else
-  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} xvfb-run -a -s "-screen 0 800x600x24" \
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} setsid xvfb-run -a -s "-screen 0 800x600x24" \
     "$player" --author >/dev/null 2>"$log" &
 fi
 pid=$!
