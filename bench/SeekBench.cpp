@@ -81,6 +81,7 @@ int main(int argc, char* argv[])
     std::vector<double> seeks, reads;
     double stepping = 0.0;
     double coldSeek = 0.0;
+    double coldRead = 0.0;
     for (int k = 0; k <= repeats; ++k) {
         // The first seek renders the module for its timeline, as the first
         // seek of a run does; later ones find the same module and keep it.
@@ -99,6 +100,8 @@ int main(int argc, char* argv[])
         drawAndShow();
         if (k == 0) {
             coldSeek = secondsSince(start);
+            coldRead = reads.back();
+            reads.pop_back();
             continue;
         }
         seeks.push_back(secondsSince(start));
@@ -109,12 +112,13 @@ int main(int argc, char* argv[])
     std::sort(reads.begin(), reads.end());
     std::fprintf(stderr,
                  "seek_bench: seek to %.2f s (frame %lld of %.2f s at %d frames per second), "
-                 "%.3f s with the module's timeline rendered; with the same module again, "
+                 "%.3f s with the module's timeline rendered (reading the show %.3f s); with the "
+                 "same module again, "
                  "median of %d: %.3f s (best %.3f s), of which reading the show %.3f s\n"
                  "seek_bench: stepping without drawing %.0f frames per second; the player "
                  "draws %.1f frames per second\n",
                  double(target) / fps, static_cast<long long>(target), timeline.lengthSeconds(), fps,
-                 coldSeek, repeats, seeks[seeks.size() / 2], seeks.front(), reads[reads.size() / 2],
+                 coldSeek, coldRead, repeats, seeks[seeks.size() / 2], seeks.front(), reads[reads.size() / 2],
                  double(target) / stepping, drawnRate);
     return 0;
 }

@@ -46,14 +46,16 @@ int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
     // GL state outlives the frame that sets it (a fog's colour becomes the
     // frame clear colour for the rest of the show), so every frame before
-    // the target makes its GL state calls as when it is shown, into an
-    // empty scissor box: nothing is rasterised, the costly meshes and model
-    // vertices are left out (clock.shown is false), and the state is the
-    // shown run's.
+    // the target makes its GL state calls as when it is shown, with nothing
+    // rasterised (an empty scissor box) and the costly meshes and model
+    // vertices left out (clock.shown is false): the state is the shown run's.
     GLint scissorBox[4];
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 0, 0);
+    // Where GL has it (3.0 on), primitives are dropped before rasterising
+    // at all, which spares the driver setting up what the box would drop.
+    glEnable(GL_RASTERIZER_DISCARD);
     frameClock.shown = false;
     int64_t frame = 0;
     while (frame < target && !quitRequested) {
@@ -63,6 +65,7 @@ int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
         frameClock.tickAt(double(frame) / fps);
     }
     frameClock.shown = true;
+    glDisable(GL_RASTERIZER_DISCARD);
     glDisable(GL_SCISSOR_TEST);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     return frame;

@@ -3,6 +3,8 @@
 // however many seeks came before.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <vector>
 
 #include "sequence/MusicPlayer.h"
@@ -29,7 +31,14 @@ protected:
     {
         readShowAfresh(timeline, fps);
         TimelineCursor cursor(timeline);
+        while (glGetError() != GL_NO_ERROR) {
+        }
         EXPECT_EQ(fastForward(frame, fps, cursor), frame);
+        // The stepping's own switches (the empty scissor box, dropping
+        // primitives) are all known to this GL and all switched back.
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_FALSE(glIsEnabled(GL_RASTERIZER_DISCARD));
         queueFrameValues(frame, fps, cursor);
         drawFrameContents();
         return readFrame();
