@@ -103,6 +103,14 @@ inline uint64_t moduleFramesBefore(int64_t frame, int fps)
     return uint64_t(frame) * ShowTimeline::rate / uint64_t(fps);
 }
 
+// Frames at `fps` that hold some of a module `moduleFrames` module frames
+// long: the last one holds its last module frame, and a module that ends on
+// a frame's boundary has no frame after it.
+inline int64_t framesOfModule(uint64_t moduleFrames, int fps)
+{
+    return int64_t((moduleFrames * uint64_t(fps) + ShowTimeline::rate - 1) / ShowTimeline::rate);
+}
+
 // Hands a timeline's values to a music player's queue in arrival order, as
 // the module's sync callback would, for a show whose time is counted rather
 // than played: the capture, and a player that seeks.

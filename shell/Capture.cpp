@@ -4,11 +4,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "shell/FrameWriter.h"
 #include "shell/Player.h"
 #include "shell/ShowSeek.h"
+#include "shell/VideoEncoder.h"
 
 namespace {
 
@@ -74,6 +77,17 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
             return false;
         }
         settings.frameLimit = number;
+    } else if (option == "--video") {
+        if (value.empty()) {
+            error = "--video takes a file name";
+            return false;
+        }
+        settings.videoPath = value;
+    } else if (option == "--video-options") {
+        // Words for ffmpeg, split at blanks; no shell sees them.
+        std::istringstream words(value);
+        for (std::string word; words >> word;)
+            settings.videoOptions.push_back(word);
     } else if (option == "--from") {
         if (!readBoundedCount(value, 0, maxCaptureFrames, number)) {
             error = "--from takes a frame number from 0 to " + std::to_string(maxCaptureFrames) +
@@ -93,7 +107,8 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
 
 bool takesValue(const std::string& option)
 {
-    return option == "--fps" || option == "--frames" || option == "--from" || option == "--out";
+    return option == "--fps" || option == "--frames" || option == "--from" || option == "--out" ||
+           option == "--video" || option == "--video-options";
 }
 
 // --- the capture -------------------------------------------------------------
@@ -132,6 +147,26 @@ std::vector<std::filesystem::path> earlierCapture(const std::string& folder, std
     return found;
 }
 
+// A video file is replaced only with --overwrite, and its folder must take a
+// new file: found out before the show is read and drawn, not after.
+bool videoFileWritable(const CaptureSettings& settings, std::string& error)
+{
+    std::error_code failure;
+    if (std::filesystem::exists(settings.videoPath, failure) && !settings.overwrite) {
+        error = "the file exists: give --overwrite to replace it, or another name";
+        return false;
+    }
+    const std::string partial = VideoEncoder::partialPath(settings.videoPath);
+    FILE* probe = std::fopen(partial.c_str(), "wb");
+    if (!probe) {
+        error = std::string("cannot be written: ") + std::strerror(errno);
+        return false;
+    }
+    std::fclose(probe);
+    std::remove(partial.c_str());
+    return true;
+}
+
 // A capture into a folder that holds one would leave the old frames past the
 // new run's last beside the new ones: it is refused unless --overwrite says
 // to remove them first.
@@ -163,17 +198,23 @@ bool songPlays()
     return musicPlayer.playing && musicPlayer.song;
 }
 
-// Frames until the module ends, or the limit if that comes first; -1 when
-// neither is known.
-int64_t expectedFrames(const CaptureSettings& settings)
+// The frame at which the capture stops: the module's end, or the limit if
+// that comes first; -1 when neither is known.
+int64_t endFrame(const CaptureSettings& settings, const ShowTimeline& timeline)
 {
     int64_t frames = -1;
     if (songPlays())
-        frames = int64_t(std::ceil(musicPlayer.sound.songSeconds(musicPlayer.song) * settings.fps)) -
-                 settings.fromFrame;
-    if (settings.frameLimit >= 0)
-        frames = frames < 0 ? settings.frameLimit : std::min(frames, settings.frameLimit);
+        frames = framesOfModule(timeline.moduleFrames(), settings.fps);
+    if (settings.frameLimit >= 0) {
+        const int64_t limit = settings.fromFrame + settings.frameLimit;
+        frames = frames < 0 ? limit : std::min(frames, limit);
+    }
     return frames;
+}
+
+int64_t expectedFrames(const CaptureSettings& settings, int64_t end)
+{
+    return end < 0 ? -1 : std::max<int64_t>(end - settings.fromFrame, 0);
 }
 
 // The frame just drawn, from the back buffer, bottom row first.
@@ -207,10 +248,7 @@ double secondsSince(WallClock::time_point start)
 // The progress line on standard error, rewritten in place.
 class Progress {
 public:
-    Progress(int fps, int64_t firstFrame, int64_t expected)
-        : rate(fps), first(firstFrame), total(expected)
-    {
-    }
+    Progress(int fps, int64_t expected) : rate(fps), total(expected) {}
 
     void show(int64_t frames)
     {
@@ -222,83 +260,198 @@ public:
         std::fprintf(stderr, "\rframe %lld%s, %.1f s of show, %.1f frames per second   ",
                      static_cast<long long>(frames), of, double(frames) / rate,
                      frames / secondsSince(start));
+        // The window shows no frames (they are read from the back buffer, and
+        // never shown): its title says what it is doing.
+        char title[96];
+        std::snprintf(title, sizeof title, "Kestova: capturing frame %lld%s",
+                      static_cast<long long>(frames), of);
+        SDL_WM_SetCaption(title, nullptr);
     }
 
-    void finish(int64_t frames, const std::string& folder)
+    void finish(int64_t frames, const std::string& where)
     {
         const double seconds = secondsSince(start);
         const double shown = double(frames) / rate;
         std::fprintf(stderr,
                      "\rcaptured %lld frames, %.2f s of show at %d frames per second, in %.1f s: "
-                     "%.1f frames per second, %.2f times real time\n"
-                     "frames: %s, sound: %s/%s\n",
+                     "%.1f frames per second, %.2f times real time\n%s\n",
                      static_cast<long long>(frames), shown, rate, seconds, frames / seconds,
-                     shown / seconds, FrameWriter::framePath(folder, first).c_str(), folder.c_str(),
-                     soundtrackName);
+                     shown / seconds, where.c_str());
     }
 
 private:
     const int rate;
-    const int64_t first;  // the show frame the capture starts at
     const int64_t total;
     const WallClock::time_point start = WallClock::now();
 };
 
+// Where a capture's frames and sound go.
+class CaptureOutput {
+public:
+    virtual ~CaptureOutput() = default;
+    // A buffer to read the next frame into (any size; it is resized).
+    virtual std::vector<uint8_t> takeBuffer() { return {}; }
+    // Whether the output renders the music itself; otherwise the capture
+    // renders each frame's share and hands it to writeSound.
+    virtual bool rendersOwnSound() const { return false; }
+    virtual void writeSound(const int16_t* samples, size_t frames)
+    {
+        (void)samples;
+        (void)frames;
+    }
+    virtual void writeFrame(int64_t frame, std::vector<uint8_t> pixels) = 0;
+    // True once writing has failed: the capture stops.
+    virtual bool failed() = 0;
+    // Ends the output; false, with the cause on standard error, when it failed.
+    virtual bool finish() = 0;
+    // What was written, for the summary line.
+    virtual std::string written(int64_t firstFrame) const = 0;
+};
+
+// Numbered PNG files and a WAV file in a folder.
+class PictureFiles : public CaptureOutput {
+public:
+    explicit PictureFiles(const std::string& into)
+        : folder(into), wavPath(into + "/" + soundtrackName),
+          frames(into, pngWorkers, framesQueued, pngCompressionLevel)
+    {
+    }
+    bool open()
+    {
+        if (wav.open(wavPath, musicPlayer.sound.mixRate(), stereo))
+            return true;
+        std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
+        return false;
+    }
+    std::vector<uint8_t> takeBuffer() override { return frames.takeBuffer(); }
+    void writeSound(const int16_t* samples, size_t count) override { wav.append(samples, count); }
+    void writeFrame(int64_t frame, std::vector<uint8_t> pixels) override
+    {
+        frames.write(frame, std::move(pixels));
+    }
+    bool failed() override { return !frames.firstFailure().empty(); }
+    bool finish() override
+    {
+        const bool framesWritten = frames.finish();
+        const bool wavWritten = wav.finish();
+        if (!framesWritten)
+            std::fprintf(stderr, "demo_capture: cannot write %s\n", frames.firstFailure().c_str());
+        if (!wavWritten)
+            std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
+        return framesWritten && wavWritten;
+    }
+    std::string written(int64_t firstFrame) const override
+    {
+        return "frames: " + FrameWriter::framePath(folder, firstFrame) + ", sound: " + wavPath;
+    }
+
+private:
+    const std::string folder;
+    const std::string wavPath;
+    WavWriter wav;
+    FrameWriter frames;
+};
+
+// One video file, made by an ffmpeg child process.
+class VideoFile : public CaptureOutput {
+public:
+    bool open(const CaptureSettings& settings, int64_t expectedFrames)
+    {
+        VideoEncoder::Settings video;
+        video.path = settings.videoPath;
+        video.width = FrameWriter::width;
+        video.height = FrameWriter::height;
+        video.framesPerSecond = settings.fps;
+        video.audioRate = musicPlayer.sound.mixRate();
+        video.options = settings.videoOptions;
+        video.expectedFrames = expectedFrames;
+        video.renderSound = [](int16_t* samples, size_t frames) {
+            musicPlayer.sound.renderInto(samples, frames);
+        };
+        const int64_t first = settings.fromFrame;
+        const int fps = settings.fps;
+        video.soundFramesFor = [first, fps](int64_t frames) {
+            return moduleFramesBefore(first + frames, fps) - moduleFramesBefore(first, fps);
+        };
+        path = settings.videoPath;
+        std::string error;
+        if (encoder.start(video, error))
+            return true;
+        std::fprintf(stderr, "demo_capture: %s\n", error.c_str());
+        return false;
+    }
+    bool rendersOwnSound() const override { return true; }
+    void writeFrame(int64_t, std::vector<uint8_t> pixels) override
+    {
+        stopped = !encoder.writeFrame(pixels);
+    }
+    bool failed() override { return stopped; }
+    bool finish() override
+    {
+        std::string error;
+        if (encoder.finish(error))
+            return true;
+        std::fprintf(stderr, "demo_capture: %s\n", error.c_str());
+        return false;
+    }
+    std::string written(int64_t) const override { return "video: " + path; }
+
+private:
+    VideoEncoder encoder;
+    std::string path;
+    bool stopped = false;  // ffmpeg took no more frames
+};
+
 // Draws, reads back and writes frames until the show or its module ends, the
 // limit is reached or the window is closed. Returns the exit status.
-int captureFrames(const CaptureSettings& settings, TimelineCursor& cursor)
+int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
+                  TimelineCursor& cursor, CaptureOutput& output)
 {
-    const std::string wavPath = settings.folder + "/" + soundtrackName;
-    WavWriter wav;
-    if (!wav.open(wavPath, musicPlayer.sound.mixRate(), stereo)) {
-        std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
-        return 1;
-    }
-    FrameWriter frames(settings.folder, pngWorkers, framesQueued, pngCompressionLevel);
     const int rate = musicPlayer.sound.mixRate();
     std::vector<int16_t> audio(stereo * (size_t(rate / settings.fps) + 1));
-    Progress progress(settings.fps, settings.fromFrame, expectedFrames(settings));
+    const int64_t end = endFrame(settings, timeline);
+    Progress progress(settings.fps, expectedFrames(settings, end));
 
     int64_t frame = settings.fromFrame;
-    bool ended = false;
+    bool ended = frame == end;
     while (!ended) {
         // The frame's share of the music, and the sync values that arrive
         // while it plays, which are handled before this frame's step.
-        const size_t audioFrames = size_t(moduleFramesBefore(frame + 1, settings.fps) -
-                                          moduleFramesBefore(frame, settings.fps));
-        const size_t songFrames = musicPlayer.sound.renderInto(audio.data(), audioFrames);
-        wav.append(audio.data(), audioFrames);
+        bool songEnded = false;
+        if (!output.rendersOwnSound()) {
+            const size_t audioFrames = size_t(moduleFramesBefore(frame + 1, settings.fps) -
+                                              moduleFramesBefore(frame, settings.fps));
+            const size_t songFrames = musicPlayer.sound.renderInto(audio.data(), audioFrames);
+            output.writeSound(audio.data(), audioFrames);
+            songEnded = songPlays() && songFrames < audioFrames;
+        }
         queueFrameValues(frame, settings.fps, cursor);
 
         drawFrameContents();
-        std::vector<uint8_t> pixels = frames.takeBuffer();
+        std::vector<uint8_t> pixels = output.takeBuffer();
         readFramePixels(pixels);
-        frames.write(frame, std::move(pixels));
+        output.writeFrame(frame, std::move(pixels));
         ++frame;
         frameClock.tickAt(double(frame) / settings.fps);
         progress.show(frame - settings.fromFrame);
 
-        const bool songEnded = songPlays() && songFrames < audioFrames;
-        ended = quitRequested || songEnded || frame - settings.fromFrame == settings.frameLimit ||
-                stopRequested() ||
-                !frames.firstFailure().empty();
+        // The module's end is known to the frame; its render says so too.
+        ended = quitRequested || songEnded || frame == end || stopRequested() || output.failed();
     }
 
-    const bool framesWritten = frames.finish();
-    const bool wavWritten = wav.finish();
-    progress.finish(frame - settings.fromFrame, settings.folder);
-    if (!framesWritten)
-        std::fprintf(stderr, "demo_capture: cannot write %s\n", frames.firstFailure().c_str());
-    if (!wavWritten)
-        std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
-    return framesWritten && wavWritten ? 0 : 1;
+    const bool written = output.finish();
+    progress.finish(frame - settings.fromFrame, output.written(settings.fromFrame));
+    return written ? 0 : 1;
 }
 
 // Steps the show, without drawing, to the first frame captured, and renders
 // the music before it unheard, so that what follows is what a capture from
 // the start has there. False when the show or its music ends first.
-bool skipToFirstFrame(const CaptureSettings& settings, TimelineCursor& cursor)
+bool skipToFirstFrame(const CaptureSettings& settings, const ShowTimeline& timeline,
+                      TimelineCursor& cursor)
 {
+    if (songPlays() && settings.fromFrame >= framesOfModule(timeline.moduleFrames(), settings.fps))
+        return false;
     if (settings.fromFrame == 0)
         return true;
     if (fastForward(settings.fromFrame, settings.fps, cursor) < settings.fromFrame || quitRequested)
@@ -312,6 +465,43 @@ bool skipToFirstFrame(const CaptureSettings& settings, TimelineCursor& cursor)
         left -= frames;
     }
     return true;
+}
+
+// The folder for frames made and cleared, or the video file found writable
+// and not in the way; false, with the cause on standard error, otherwise.
+bool prepareOutput(const CaptureSettings& settings)
+{
+    std::string error;
+    if (!settings.videoPath.empty()) {
+        if (!videoFileWritable(settings, error)) {
+            std::fprintf(stderr, "demo_capture: %s: %s\n", settings.videoPath.c_str(), error.c_str());
+            return false;
+        }
+        return true;
+    }
+    if (!makeFolder(settings.folder, error)) {
+        std::fprintf(stderr, "demo_capture: cannot make the folder %s: %s\n",
+                     settings.folder.c_str(), error.c_str());
+        return false;
+    }
+    if (!clearEarlierCapture(settings, error)) {
+        std::fprintf(stderr, "demo_capture: %s: %s\n", settings.folder.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Captures into the video file or the folder the settings name.
+int captureInto(const CaptureSettings& settings, const ShowTimeline& timeline,
+                TimelineCursor& cursor)
+{
+    if (!settings.videoPath.empty()) {
+        VideoFile video;
+        const int64_t expected = expectedFrames(settings, endFrame(settings, timeline));
+        return video.open(settings, expected) ? captureFrames(settings, timeline, cursor, video) : 1;
+    }
+    PictureFiles pictures(settings.folder);
+    return pictures.open() ? captureFrames(settings, timeline, cursor, pictures) : 1;
 }
 
 }  // namespace
@@ -341,8 +531,8 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 std::string captureUsage()
 {
     const std::string fps = std::to_string(defaultCaptureFps);
-    return "Usage: demo_capture [--fps N] [--out FOLDER] [--from FRAME] [--frames N] [--overwrite]\n"
-           "                    [--help]\n"
+    return "Usage: demo_capture [--fps N] [--out FOLDER | --video FILE [--video-options TEXT]]\n"
+           "                    [--from FRAME] [--frames N] [--overwrite] [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
            "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
@@ -359,6 +549,16 @@ std::string captureUsage()
            "                 On two cores the bundled show captures faster than it\n"
            "                 plays at 30 frames per second, not at 60.\n"
            "  --out FOLDER   where the files go, made if missing (default capture)\n"
+           "  --video FILE   one video file instead (show.mp4, show.mkv, ...), made by\n"
+           "                 ffmpeg from the frames and the sound, which it takes through\n"
+           "                 pipes: H.264 in yuv420p at the capture's rate, with AAC sound\n"
+           "                 (FLAC in .mkv). It is written as FILE's name with .partial\n"
+           "                 before the extension and renamed when ffmpeg has finished;\n"
+           "                 on a failure it is removed. An existing FILE needs --overwrite\n"
+           "  --video-options TEXT\n"
+           "                 more ffmpeg output options, split at blanks, after the\n"
+           "                 defaults, which they override: \"-crf 18 -preset slow\",\n"
+           "                 or lossless: \"-c:v libx264rgb -qp 0 -pix_fmt rgb24\"\n"
            "  --from FRAME   start at frame FRAME of the show (default 0): the frames before\n"
            "                 are stepped without drawing and the music before it is\n"
            "                 rendered unheard, so the files are those of a capture from\n"
@@ -366,7 +566,8 @@ std::string captureUsage()
            "  --frames N     stop after N frames (default: when the show or its music ends)\n"
            "  --overwrite    remove the frame_*.png files and soundtrack.wav an earlier\n"
            "                 capture left in FOLDER (and nothing else there) first;\n"
-           "                 without it a FOLDER that holds them is refused\n"
+           "                 without it a FOLDER that holds them is refused; with\n"
+           "                 --video, replace FILE\n"
            "  --help         this text\n"
            "\n"
            "A show without music needs --frames, as nothing else ends it. The progress\n"
@@ -381,16 +582,8 @@ int runCapture(const CaptureSettings& settings)
 {
     // The echo is how authors follow what their scripts load, as in the player.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::string error;
-    if (!makeFolder(settings.folder, error)) {
-        std::fprintf(stderr, "demo_capture: cannot make the folder %s: %s\n",
-                     settings.folder.c_str(), error.c_str());
+    if (!prepareOutput(settings))
         return 1;
-    }
-    if (!clearEarlierCapture(settings, error)) {
-        std::fprintf(stderr, "demo_capture: %s: %s\n", settings.folder.c_str(), error.c_str());
-        return 1;
-    }
     if (!openDisplay(windowedVideoFlags))
         return 1;
     setUpGl();
@@ -412,11 +605,11 @@ int runCapture(const CaptureSettings& settings)
     if (!songPlays() && settings.frameLimit < 0)
         std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
                              "give --frames N\n");
-    else if (!skipToFirstFrame(settings, cursor))
+    else if (!skipToFirstFrame(settings, timeline, cursor))
         std::fprintf(stderr, "demo_capture: the show ends before frame %lld\n",
                      static_cast<long long>(settings.fromFrame));
     else
-        status = captureFrames(settings, cursor);
+        status = captureInto(settings, timeline, cursor);
     shutDown();
     releaseShow();
     return status;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The offline capture: plays the show in the working directory at a fixed
 // frame rate, with time counted in frames instead of measured, and writes
@@ -26,6 +27,8 @@ struct CaptureSettings {
     int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
     int64_t fromFrame = 0;    // the first frame captured; those before are stepped undrawn
     bool overwrite = false;   // replace the frames and sound of an earlier capture in folder
+    std::string videoPath;    // one video file instead of the folder's files; empty for none
+    std::vector<std::string> videoOptions;  // for ffmpeg, after the defaults
     bool help = false;
 };
 

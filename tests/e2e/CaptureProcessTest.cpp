@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sequence/ShowTimeline.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -22,8 +23,10 @@ CommandRun runCapture(const std::string& folder, const std::string& arguments,
                       const std::string& environment = "")
 {
     // The limit only keeps a broken build from hanging the suite.
-    const std::string command = "cd '" + folder + "' && " + environment +
-                                " timeout 300 " DEMO_CAPTURE_PATH " " + arguments;
+    // The environment is the program's only (a PATH without ffmpeg must not
+    // hide `timeout`).
+    const std::string command = "cd '" + folder + "' && timeout 300 env " + environment +
+                                " " DEMO_CAPTURE_PATH " " + arguments;
     CommandRun run = runCommand(command, folder);
     if (run.status == 124)
         run.status = -1;  // timed out
@@ -193,6 +196,15 @@ TEST_P(CaptureWav, HoldsTheCapturedFramesShareOfTheMusic)
     const uint64_t frames = fileNames(show.path() + "/capture").size() - 1;
     if (wanted.frames) {
         EXPECT_EQ(frames, uint64_t(wanted.frames));
+    } else {
+        // Every frame that holds some of the module, and no silent one after.
+        ShowTimeline timeline;
+        ASSERT_EQ(timeline.readModule(show.path() + "/data/delay.xm"),
+                  ShowTimeline::ModuleRead::Read);
+        const int64_t moduleFrames = framesOfModule(timeline.moduleFrames(), wanted.fps);
+        EXPECT_EQ(frames, uint64_t(moduleFrames));
+        // The progress counts to exactly that.
+        EXPECT_NE(run.err.find("/ " + std::to_string(moduleFrames)), std::string::npos) << run.err;
     }
     const std::string wav = fileText(show.path() + "/capture/soundtrack.wav");
     ASSERT_GE(wav.size(), 44u);
@@ -245,6 +257,9 @@ TEST_P(CaptureCommand, ExitsWithItsStatusAndSaysWhy)
         << run.out << run.err;
     if (c.status != 0) {
         EXPECT_FALSE(fs::exists(folder.path() + "/capture/frame_000000.png"));
+        // Neither the video nor its partial file stays after a failure.
+        EXPECT_FALSE(fs::exists(folder.path() + "/show.mp4"));
+        EXPECT_FALSE(fs::exists(folder.path() + "/show.partial.mp4"));
     }
 }
 
@@ -266,7 +281,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"frames_negative", "--frames -5", "", 2, "--frames takes a whole number"},
         CommandCase{"folder_blocked", "--out blocked/inside", "", 1, "cannot make the folder"},
         CommandCase{"no_music_no_end", "", "", 1, "give --frames"},
-        CommandCase{"no_display", "--frames 2", "DISPLAY=:97531", 1, "Couldn't set GL mode: "}),
+        CommandCase{"no_display", "--frames 2", "DISPLAY=:97531", 1, "Couldn't set GL mode: "},
+        CommandCase{"video_without_ffmpeg", "--frames 2 --video show.mp4", "PATH=/nowhere", 1,
+                    "ffmpeg is not installed"},
+        CommandCase{"video_ffmpeg_fails", "--frames 2 --video show.mp4 --video-options '-c:v nosuch'",
+                    "", 1, "ffmpeg could not make show.mp4"},
+        CommandCase{"video_exists", "--frames 2 --video blocked", "", 1,
+                    "blocked: the file exists: give --overwrite"},
+        CommandCase{"video_folder_missing", "--frames 2 --video none/show.mp4", "", 1,
+                    "none/show.mp4: cannot be written"},
+        CommandCase{"video_no_name", "--video ''", "", 2, "--video takes a file name"}),
     [](const ::testing::TestParamInfo<CommandCase>& tested) {
         return std::string(tested.param.title);
     });
@@ -342,5 +366,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EarlierFolder>& tested) {
         return std::string(tested.param.title);
     });
+
+// --- video files ---------------------------------------------------------------
+
+// The frames of a video file as ffmpeg decodes them: RGB, top row first.
+std::string decodedFrames(const std::string& path, const TempDir& scratch)
+{
+    const CommandRun run = runCommand(
+        "ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -", scratch.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+std::string decodedSound(const std::string& path, const TempDir& scratch)
+{
+    const CommandRun run =
+        runCommand("ffmpeg -v error -i '" + path + "' -f s16le -ac 2 -ar 44100 -", scratch.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+// A PNG frame's pixels, RGB, top row first; empty when it does not read.
+std::string pngRows(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return "";
+    image.format = PNG_FORMAT_RGB;
+    std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+    if (!png_image_finish_read(&image, nullptr, &pixels[0], 0, nullptr))
+        return "";
+    return pixels;
+}
+
+// With a lossless codec the video holds exactly the PNG capture's frames,
+// and its sound exactly the WAV's samples; with the defaults, H.264 and AAC
+// close to them.
+TEST(CaptureVideo, HoldsThePictureCapturesFramesAndSound)
+{
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    ASSERT_EQ(runCapture(show.path(), "--fps 30 --out pictures").status, 0);
+    const CommandRun lossless = runCapture(
+        show.path(), "--fps 30 --video lossless.mkv --video-options '-c:v libx264rgb -qp 0 "
+                     "-pix_fmt rgb24'");
+    ASSERT_EQ(lossless.status, 0) << lossless.err;
+    EXPECT_NE(lossless.err.find("video: lossless.mkv"), std::string::npos) << lossless.err;
+    EXPECT_FALSE(fs::exists(show.path() + "/lossless.partial.mkv"));
+
+    const std::vector<std::string> names = fileNames(show.path() + "/pictures");
+    const size_t frameCount = names.size() - 1;  // and the WAV
+    const size_t frameBytes = 800 * 600 * 3;
+    const std::string frames = decodedFrames(show.path() + "/lossless.mkv", show);
+    ASSERT_EQ(frames.size(), frameCount * frameBytes);
+    for (size_t frame = 0; frame < frameCount; ++frame)
+        EXPECT_TRUE(frames.compare(frame * frameBytes, frameBytes,
+                                   pngRows(show.path() + "/pictures/" + frameName(int(frame)))) == 0)
+            << frame;
+    const std::string wav = fileText(show.path() + "/pictures/soundtrack.wav");
+    EXPECT_TRUE(decodedSound(show.path() + "/lossless.mkv", show) == wav.substr(44));
+
+    const CommandRun standard = runCapture(show.path(), "--fps 30 --video show.mp4");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    const CommandRun probe = runCommand(
+        "ffprobe -v error -show_entries stream=codec_name,pix_fmt,width,height,r_frame_rate "
+        "-of compact=nokey=1 '" + show.path() + "/show.mp4'", show.path());
+    EXPECT_EQ(probe.out, "stream|h264|800|600|yuv420p|30/1\nstream|aac|0/0\n");
+    const std::string lossy = decodedFrames(show.path() + "/show.mp4", show);
+    ASSERT_EQ(lossy.size(), frames.size());
+    double difference = 0.0;
+    for (size_t k = 0; k < lossy.size(); ++k)
+        difference += std::abs(int(uint8_t(lossy[k])) - int(uint8_t(frames[k])));
+    EXPECT_LT(difference / double(lossy.size()), 3.0);
+}
 
 }  // namespace

@@ -110,6 +110,27 @@ TEST(ShowTimeline, BandsEndWhereTheStepsMoveOn)
     EXPECT_DOUBLE_EQ(timeline.secondsOfStep(bands[1].firstStep), 1.0 / 30);
 }
 
+// The frames that hold some of a module: one that ends on a frame's
+// boundary has no frame after it, not even a silent one.
+TEST(ShowTimeline, CountsTheFramesThatHoldTheModule)
+{
+    struct Case {
+        uint64_t moduleFrames;
+        int fps;
+        int64_t frames;
+    };
+    for (const Case& c : std::vector<Case>{{44100, 30, 30}, {44101, 30, 31}, {44099, 30, 30},
+                                           {1470, 30, 1}, {1471, 30, 2}, {1, 30, 1}, {0, 30, 0},
+                                           {918, 48, 1}, {919, 48, 2}, {7451100, 30, 5069}}) {
+        EXPECT_EQ(framesOfModule(c.moduleFrames, c.fps), c.frames) << c.moduleFrames << " " << c.fps;
+        if (c.frames > 0) {
+            // The last frame starts before the module's end and ends at or after it.
+            EXPECT_LT(moduleFramesBefore(c.frames - 1, c.fps), c.moduleFrames);
+            EXPECT_GE(moduleFramesBefore(c.frames, c.fps), c.moduleFrames);
+        }
+    }
+}
+
 TEST(ShowTimeline, CursorQueuesEachValueOnceUpToTheFrameAsked)
 {
     ShowTimeline timeline;

@@ -1,0 +1,262 @@
+#include "shell/VideoEncoder.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+// The audio goes in on this descriptor of ffmpeg's ("pipe:3").
+constexpr int audioDescriptor = 3;
+
+// Writes all of `bytes`; false when the reader has gone.
+bool writeAll(int descriptor, const void* bytes, size_t size)
+{
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t written = write(descriptor, at, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+}  // namespace
+
+VideoEncoder::~VideoEncoder()
+{
+    if (child > 0) {
+        kill(child, SIGTERM);
+        stop();
+        std::error_code ignored;
+        std::filesystem::remove(partialPath(settings.path), ignored);
+    }
+}
+
+std::string VideoEncoder::partialPath(const std::string& path)
+{
+    const std::filesystem::path whole(path);
+    std::filesystem::path partial = whole;
+    partial.replace_filename(whole.stem().string() + ".partial" + whole.extension().string());
+    return partial.string();
+}
+
+std::vector<std::string> VideoEncoder::arguments() const
+{
+    const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
+    // Matroska takes FLAC, lossless; the other containers AAC, which all play.
+    const bool matroska = lowerExtension(settings.path) == ".mkv";
+    std::vector<std::string> args = {
+        "-hide_banner", "-loglevel", "error", "-y",
+        // Raw streams say what they are: ffmpeg need not read ahead to find
+        // out, which it would do on one pipe while the other waits for it.
+        "-probesize", "32", "-analyzeduration", "0",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
+        "-r", std::to_string(settings.framesPerSecond), "-i", "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0",
+        "-f", "s16le", "-ar", std::to_string(settings.audioRate), "-ac", "2",
+        "-i", "pipe:" + std::to_string(audioDescriptor),
+        "-map", "0:v", "-map", "1:a",
+        // GL gives the rows bottom first.
+        "-vf", "vflip",
+        "-c:v", "libx264", "-pix_fmt", "yuv420p",
+        "-c:a", matroska ? "flac" : "aac",
+    };
+    if (!matroska)
+        args.insert(args.end(), {"-b:a", "192k"});
+    args.insert(args.end(), settings.options.begin(), settings.options.end());
+    args.push_back(partialPath(settings.path));
+    return args;
+}
+
+bool VideoEncoder::start(const Settings& chosen, std::string& error)
+{
+    settings = chosen;
+    // A write to a pipe whose reader has gone must fail and say so, not end
+    // the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    char messages[] = "/tmp/demo_capture_ffmpeg_XXXXXX";
+    const int messagesFile = mkstemp(messages);
+    if (messagesFile < 0) {
+        error = std::string("cannot make a file for ffmpeg's messages: ") + std::strerror(errno);
+        return false;
+    }
+    messagesPath = messages;
+
+    int video[2], audio[2];
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
+        error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
+        close(messagesFile);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, video[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, audio[0], audioDescriptor);
+    posix_spawn_file_actions_adddup2(&actions, messagesFile, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<std::string> args = arguments();
+    args.insert(args.begin(), "ffmpeg");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int failure = posix_spawnp(&child, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(video[0]);
+    close(audio[0]);
+    close(messagesFile);
+    if (failure != 0) {
+        child = -1;
+        close(video[1]);
+        close(audio[1]);
+        error = failure == ENOENT ? "ffmpeg is not installed (no \"ffmpeg\" on the PATH); "
+                                    "tools/install-deps.sh installs it"
+                                  : std::string("cannot start ffmpeg: ") + std::strerror(failure);
+        return false;
+    }
+    videoPipe = video[1];
+    audioPipe = audio[1];
+    soundWriter = std::thread(&VideoEncoder::writeSound, this);
+    return true;
+}
+
+bool VideoEncoder::writeFrame(const std::vector<uint8_t>& pixels)
+{
+    if (videoFailed || videoPipe < 0)
+        return false;
+    videoFailed = !writeAll(videoPipe, pixels.data(), pixels.size());
+    std::lock_guard<std::mutex> guard(soundLock);
+    ++framesWritten;
+    framesMoved.notify_one();
+    return !videoFailed;
+}
+
+// Renders and writes the sound up to ten seconds ahead of the frames handed
+// over (ffmpeg reads a little ahead on each stream; a pipe holds 64 KiB, a
+// third of a second of sound), and at the end exactly up to the last frame's.
+void VideoEncoder::writeSound()
+{
+    const int64_t lead = 10 * int64_t(settings.framesPerSecond);
+    constexpr size_t chunkFrames = 4096;
+    std::vector<int16_t> chunk(2 * chunkFrames);
+    uint64_t written = 0;
+    for (;;) {
+        uint64_t wanted = 0;
+        {
+            std::unique_lock<std::mutex> guard(soundLock);
+            const auto ahead = [&] {
+                const int64_t frames = framesWritten + lead;
+                return settings.soundFramesFor(settings.expectedFrames < 0
+                                                   ? frames
+                                                   : std::min(frames, settings.expectedFrames));
+            };
+            framesMoved.wait(guard, [&] { return framesEnded || written < ahead(); });
+            wanted = framesEnded ? settings.soundFramesFor(framesWritten) : ahead();
+            if (framesEnded && written >= wanted)
+                return;
+        }
+        while (written < wanted && !audioFailed) {
+            const size_t frames = size_t(std::min<uint64_t>(chunkFrames, wanted - written));
+            settings.renderSound(chunk.data(), frames);
+            audioFailed = !writeAll(audioPipe, chunk.data(), frames * 2 * sizeof(int16_t));
+            written += frames;
+        }
+        if (audioFailed)
+            return;
+    }
+}
+
+// Closes both streams (ffmpeg then finishes the file) and waits for it.
+void VideoEncoder::stop()
+{
+    // The frames end first: ffmpeg then reads the sound to its end.
+    if (videoPipe >= 0)
+        close(videoPipe);
+    videoPipe = -1;
+    {
+        std::lock_guard<std::mutex> guard(soundLock);
+        framesEnded = true;
+        framesMoved.notify_one();
+    }
+    if (soundWriter.joinable())
+        soundWriter.join();
+    if (audioPipe >= 0)
+        close(audioPipe);
+    audioPipe = -1;
+}
+
+std::string VideoEncoder::ffmpegSaid() const
+{
+    std::ifstream in(messagesPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string said = text.str();
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
+        said.pop_back();
+    // The last lines say what went wrong.
+    constexpr size_t kept = 600;
+    if (said.size() > kept)
+        said = "..." + said.substr(said.size() - kept);
+    return said;
+}
+
+bool VideoEncoder::finish(std::string& error)
+{
+    if (child <= 0) {
+        error = "ffmpeg was not started";
+        return false;
+    }
+    stop();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    child = -1;
+    const std::string partial = partialPath(settings.path);
+    const bool made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !videoFailed && !audioFailed;
+    const std::string said = ffmpegSaid();
+    std::remove(messagesPath.c_str());
+    std::error_code failure;
+    if (made) {
+        std::filesystem::rename(partial, settings.path, failure);
+        if (!failure)
+            return true;
+        error = "cannot rename " + partial + " to " + settings.path + ": " + failure.message();
+    } else {
+        error = "ffmpeg could not make " + settings.path;
+        if (WIFEXITED(status))
+            error += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+        else if (WIFSIGNALED(status))
+            error += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
+        if (!said.empty())
+            error += ": " + said;
+    }
+    std::filesystem::remove(partial, failure);
+    return false;
+}
