@@ -53,8 +53,10 @@ VideoEncoder::~VideoEncoder()
     if (child > 0) {
         kill(child, SIGTERM);
         stop();
+        waitpid(child, nullptr, 0);
         std::error_code ignored;
         std::filesystem::remove(partialPath(settings.path), ignored);
+        std::remove(messagesPath.c_str());
     }
 }
 
@@ -112,6 +114,7 @@ bool VideoEncoder::start(const Settings& chosen, std::string& error)
     if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
         error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
         close(messagesFile);
+        std::remove(messagesPath.c_str());
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -136,6 +139,7 @@ bool VideoEncoder::start(const Settings& chosen, std::string& error)
         child = -1;
         close(video[1]);
         close(audio[1]);
+        std::remove(messagesPath.c_str());
         error = failure == ENOENT ? "ffmpeg is not installed (no \"ffmpeg\" on the PATH); "
                                     "tools/install-deps.sh installs it"
                                   : std::string("cannot start ffmpeg: ") + std::strerror(failure);
