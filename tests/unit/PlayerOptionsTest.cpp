@@ -27,8 +27,9 @@ TEST(PlayerOptions, ReadsShowTimesInSecondsOrMinutesAndSeconds)
     for (const TimeCase& c : cases) {
         double seconds = -1.0;
         EXPECT_EQ(readShowTime(c.text, seconds), c.valid) << c.text;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+        }
     }
 }
 
