@@ -367,6 +367,34 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(tested.param.title);
     });
 
+// A range of the show: its frames are the full capture's, byte for byte, and
+// its sound is the same span of the full capture's samples.
+TEST(CaptureRange, HoldsTheSameFramesAndSamplesAsTheFullCapture)
+{
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    ASSERT_EQ(runCapture(show.path(), "--fps 48 --out full").status, 0);
+    constexpr int first = 10, count = 8;
+    const CommandRun range = runCapture(show.path(), "--fps 48 --out range --from " +
+                                                         std::to_string(first) + " --frames " +
+                                                         std::to_string(count));
+    ASSERT_EQ(range.status, 0) << range.err;
+    for (int frame = first; frame < first + count; ++frame) {
+        const std::string name = frameName(frame);
+        EXPECT_TRUE(fileText(show.path() + "/range/" + name) ==
+                    fileText(show.path() + "/full/" + name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(show.path() + "/range/" + frameName(first - 1)));
+    EXPECT_FALSE(fs::exists(show.path() + "/range/" + frameName(first + count)));
+    // 48 fps: 918.75 module frames a frame, so the span starts and ends on
+    // the rounded-down boundaries the full capture's frames have.
+    const size_t begin = size_t(first) * sampleRate / 48, end = size_t(first + count) * sampleRate / 48;
+    const std::string full = fileText(show.path() + "/full/soundtrack.wav");
+    const std::string part = fileText(show.path() + "/range/soundtrack.wav");
+    ASSERT_EQ(part.size(), 44 + (end - begin) * 4);
+    EXPECT_TRUE(part.substr(44) == full.substr(44 + begin * 4, (end - begin) * 4));
+}
+
 // --- video files ---------------------------------------------------------------
 
 // The frames of a video file as ffmpeg decodes them: RGB, top row first.
