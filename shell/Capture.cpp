@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "audio/WavWriter.h"
 #include "base/FrameClock.h"
 #include "sequence/MusicPlayer.h"
+#include "shell/AuthorMode.h"
 #include "shell/FrameWriter.h"
 #include "shell/Player.h"
 #include "shell/ShowSeek.h"
@@ -89,12 +91,21 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
         for (std::string word; words >> word;)
             settings.videoOptions.push_back(word);
     } else if (option == "--from") {
-        if (!readBoundedCount(value, 0, maxCaptureFrames, number)) {
+        if (readBoundedCount(value, 0, maxCaptureFrames, number)) {
+            settings.fromFrame = number;
+            settings.fromSeconds = -1.0;
+            return true;
+        }
+        // A time: minutes and seconds ("1:35.5"), or seconds with an "s" ("95.5s").
+        const bool seconds = !value.empty() && value.back() == 's' && value.find(':') == std::string::npos;
+        const std::string time = seconds ? value.substr(0, value.size() - 1) : value;
+        double at = 0.0;
+        if ((!seconds && value.find(':') == std::string::npos) || !readShowTime(time, at)) {
             error = "--from takes a frame number from 0 to " + std::to_string(maxCaptureFrames) +
-                    ", not \"" + value + "\"";
+                    " or a time (1:35.5, 95.5s), not \"" + value + "\"";
             return false;
         }
-        settings.fromFrame = number;
+        settings.fromSeconds = at;
     } else {
         if (value.empty()) {
             error = "--out takes a folder name";
@@ -525,6 +536,9 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
             return false;
         }
     }
+    // A time counts in frames of the rate, whichever came first.
+    if (settings.fromSeconds >= 0.0)
+        settings.fromFrame = std::llround(settings.fromSeconds * settings.fps);
     return true;
 }
 
@@ -559,7 +573,8 @@ std::string captureUsage()
            "                 more ffmpeg output options, split at blanks, after the\n"
            "                 defaults, which they override: \"-crf 18 -preset slow\",\n"
            "                 or lossless: \"-c:v libx264rgb -qp 0 -pix_fmt rgb24\"\n"
-           "  --from FRAME   start at frame FRAME of the show (default 0): the frames before\n"
+           "  --from FRAME   start at frame FRAME of the show (default 0), or at a time\n"
+           "                 (1:35.5 or 95.5s: the nearest frame at the rate); the frames before\n"
            "                 are stepped without drawing and the music before it is\n"
            "                 rendered unheard, so the files are those of a capture from\n"
            "                 the start, frame_FRAME.png on\n"

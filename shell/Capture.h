@@ -26,6 +26,7 @@ struct CaptureSettings {
     std::string folder = "capture";
     int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
     int64_t fromFrame = 0;    // the first frame captured; those before are stepped undrawn
+    double fromSeconds = -1.0;  // --from as a time, turned into fromFrame at the rate; -1 for none
     bool overwrite = false;   // replace the frames and sound of an earlier capture in folder
     std::string videoPath;    // one video file instead of the folder's files; empty for none
     std::vector<std::string> videoOptions;  // for ffmpeg, after the defaults

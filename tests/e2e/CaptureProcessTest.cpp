@@ -290,7 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "blocked: the file exists: give --overwrite"},
         CommandCase{"video_folder_missing", "--frames 2 --video none/show.mp4", "", 1,
                     "none/show.mp4: cannot be written"},
-        CommandCase{"video_no_name", "--video ''", "", 2, "--video takes a file name"}),
+        CommandCase{"video_no_name", "--video ''", "", 2, "--video takes a file name"},
+        // A time for --from is the nearest frame at the rate, given before or after.
+        CommandCase{"from_minutes", "--fps 10 --from 0:01 --frames 1", "", 0, "frame_000010.png"},
+        CommandCase{"from_seconds", "--from 0.5s --fps 20 --frames 1", "", 0, "frame_000010.png"},
+        CommandCase{"from_fraction", "--from 1.5", "", 2, "--from takes a frame number"},
+        CommandCase{"from_word", "--from soon", "", 2, "or a time (1:35.5, 95.5s)"}),
     [](const ::testing::TestParamInfo<CommandCase>& tested) {
         return std::string(tested.param.title);
     });
