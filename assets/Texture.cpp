@@ -39,10 +39,7 @@ bool endsWithIgnoringCase(const std::string& path, const char* ending)
 // Why an image did not load, for a note.
 std::string imageFailure(const std::string& path)
 {
-    bool known = false;
-    for (const ImageReader& reader : imageReaders)
-        known = known || endsWithIgnoringCase(path, reader.ending);
-    if (!known)
+    if (!Texture::hasReaderFor(path))
         return "image " + quoted(path) + " has no reader (only .bmp, .png and .tga files are read)";
     if (!openRegularFile(path))
         return "image " + quoted(path) + " cannot be opened";
@@ -99,6 +96,14 @@ void storePixel(uint8_t* at, uint32_t word)
 Texture::~Texture()
 {
     release();
+}
+
+bool Texture::hasReaderFor(const std::string& path)
+{
+    for (const ImageReader& reader : imageReaders)
+        if (endsWithIgnoringCase(path, reader.ending))
+            return true;
+    return false;
 }
 
 bool Texture::loadImage(const std::string& path)

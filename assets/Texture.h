@@ -36,6 +36,8 @@ public:
     // Frees any held picture, then decodes `path` with the reader its last
     // three characters name ("bmp", "png", "tga", any case).
     bool loadImage(const std::string& path);
+    // Whether loadImage has a reader for `path`'s last three characters.
+    static bool hasReaderFor(const std::string& path);
     bool readBmp(const std::string& path);
     bool readPng(const std::string& path);
     bool readTga(const std::string& path);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/FileWatch.h"
 
@@ -13,6 +14,18 @@ std::string nativePath(const std::string& scriptPath)
     std::string path = scriptPath;
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
+}
+
+std::string lowerCaseExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
 }
 
 FileHandle openRegularFile(const std::string& scriptPath)
@@ -24,7 +37,7 @@ FileHandle openRegularFile(const std::string& scriptPath)
     struct stat info;
     const bool found = stat(path.c_str(), &info) == 0;
     if (showFiles.isRecording())
-        showFiles.record(path, found ? stampOf(path) : FileStamp());
+        showFiles.record(path, found ? stampOf(info) : FileStamp());
     if (!found || !S_ISREG(info.st_mode))
         return none;
     // The name may have come to mean something else since the look: open

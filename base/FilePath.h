@@ -11,6 +11,10 @@
 // this maps them to the separator the file system uses.
 std::string nativePath(const std::string& scriptPath);
 
+// The file name's extension after its last dot, in lower case ("mkv" for
+// "Show.MKV"); empty without one.
+std::string lowerCaseExtension(const std::string& path);
+
 using FileHandle = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 // Opens a file (path as scripts spell it) for binary reading, but only a

@@ -4,10 +4,15 @@
 
 FileStamp stampOf(const std::string& path)
 {
-    FileStamp stamp;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return stamp;
+        return FileStamp();
+    return stampOf(info);
+}
+
+FileStamp stampOf(const struct stat& info)
+{
+    FileStamp stamp;
     stamp.exists = true;
     stamp.size = uint64_t(info.st_size);
     stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;

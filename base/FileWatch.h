@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,6 +23,8 @@ struct FileStamp {
 
 // The stamp of the file at `path` (as the file system spells it) now.
 FileStamp stampOf(const std::string& path);
+// The stamp a stat() of an existing file found.
+FileStamp stampOf(const struct stat& info);
 
 // The files a show asked for while it was read (also those it could not
 // open, which may appear later), each with how it stood when it was asked

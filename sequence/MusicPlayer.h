@@ -28,6 +28,8 @@ public:
     void play();
     // Shutdown: stops playback if it was started.
     void stop();
+    // Whether a loaded module plays (a failed load leaves `playing` set).
+    bool playsSong() const { return playing && song; }
     // For a show whose values come from its timeline instead (a capture, a
     // seek): the module stops calling back, so no value arrives twice.
     void stopSyncCallback();

@@ -58,27 +58,17 @@ std::string describeSync(const ShowTimeline::Entry& entry)
            sceneLabel(demoSequence.orderIndex);
 }
 
-std::string lowerExtension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 // Why a file the show read before no longer reads as its kind; empty when it
 // does. Scripts and the other text files always read, line by line.
 std::string whyFileFails(const std::string& path)
 {
     if (!openRegularFile(path))
         return "cannot be opened";
-    const std::string extension = lowerExtension(path);
-    if (extension == "bmp" || extension == "png" || extension == "tga") {
+    if (Texture::hasReaderFor(path)) {
         Texture image;
         if (!image.loadImage(path))
             return "is no image the player can read";
-    } else if (extension == "md3") {
+    } else if (lowerCaseExtension(path) == "md3") {
         Md3Model model;
         if (model.loadFile(path) != Md3Model::loaded)
             return "is no model the player can read";
@@ -138,6 +128,7 @@ private:
     const PlayerOptions& options;
     ShowTimeline timeline;
     std::unique_ptr<TimelineCursor> cursor;
+    std::vector<std::string> sceneNames;  // the order's, slot by slot
     bool showRead = false;          // the last read found the globals file
     double showSeconds = 0.0;       // the show's time now
     double wallAnchor = 0.0;        // wall time at which showSeconds was showAnchor
@@ -186,6 +177,10 @@ void SeekingPlayer::goToFrame(int64_t frame)
 {
     showRead = readShowAfresh(timeline, fps);
     cursor = std::make_unique<TimelineCursor>(timeline);
+    // The order's names, for the display's bands, once a read.
+    sceneNames.clear();
+    for (int32_t slot = 0; slot < demoSequence.orderLength(); ++slot)
+        sceneNames.push_back(demoSequence.order[slot]->name.value_or(""));
     // Past the module's end there is nothing left to step to.
     if (timeline.moduleFrames() > 0)
         frame = std::min<int64_t>(frame, int64_t(std::ceil(timeline.lengthSeconds() * fps)));
@@ -353,10 +348,7 @@ void SeekingPlayer::noteSyncs(size_t firstEntry)
 void SeekingPlayer::drawPicture(bool stepping)
 {
     if (!stepping) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glDisable(GL_TEXTURE_2D);
+        beginFrame();
         demoSequence.redraw(frameClock);
         screenOverlay.draw(frameClock);
         return;
@@ -385,10 +377,7 @@ void SeekingPlayer::drawDisplay()
     status.messages.assign(messages.begin(), messages.end());
     if (ended)
         status.messages.push_back("the show has ended: Space plays it again from the start");
-    std::vector<std::string> names;
-    for (int32_t slot = 0; slot < demoSequence.orderLength(); ++slot)
-        names.push_back(demoSequence.order[slot]->name.value_or(""));
-    display.draw(status, timeline, names);
+    display.draw(status, timeline, sceneNames);
 }
 
 void SeekingPlayer::lookAtFiles()

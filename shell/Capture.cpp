@@ -204,17 +204,12 @@ bool clearEarlierCapture(const CaptureSettings& settings, std::string& error)
     return true;
 }
 
-bool songPlays()
-{
-    return musicPlayer.playing && musicPlayer.song;
-}
-
 // The frame at which the capture stops: the module's end, or the limit if
 // that comes first; -1 when neither is known.
 int64_t endFrame(const CaptureSettings& settings, const ShowTimeline& timeline)
 {
     int64_t frames = -1;
-    if (songPlays())
+    if (musicPlayer.playsSong())
         frames = framesOfModule(timeline.moduleFrames(), settings.fps);
     if (settings.frameLimit >= 0) {
         const int64_t limit = settings.fromFrame + settings.frameLimit;
@@ -434,7 +429,7 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
                                               moduleFramesBefore(frame, settings.fps));
             const size_t songFrames = musicPlayer.sound.renderInto(audio.data(), audioFrames);
             output.writeSound(audio.data(), audioFrames);
-            songEnded = songPlays() && songFrames < audioFrames;
+            songEnded = musicPlayer.playsSong() && songFrames < audioFrames;
         }
         queueFrameValues(frame, settings.fps, cursor);
 
@@ -461,7 +456,7 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
 bool skipToFirstFrame(const CaptureSettings& settings, const ShowTimeline& timeline,
                       TimelineCursor& cursor)
 {
-    if (songPlays() && settings.fromFrame >= framesOfModule(timeline.moduleFrames(), settings.fps))
+    if (musicPlayer.playsSong() && settings.fromFrame >= framesOfModule(timeline.moduleFrames(), settings.fps))
         return false;
     if (settings.fromFrame == 0)
         return true;
@@ -471,7 +466,7 @@ bool skipToFirstFrame(const CaptureSettings& settings, const ShowTimeline& timel
     uint64_t left = moduleFramesBefore(settings.fromFrame, settings.fps);
     while (left > 0) {
         const size_t frames = size_t(std::min<uint64_t>(left, 8192));
-        if (musicPlayer.sound.renderInto(scratch.data(), frames) < frames && songPlays())
+        if (musicPlayer.sound.renderInto(scratch.data(), frames) < frames && musicPlayer.playsSong())
             return false;
         left -= frames;
     }
@@ -617,7 +612,7 @@ int runCapture(const CaptureSettings& settings)
     TimelineCursor cursor(timeline);
 
     int status = 1;
-    if (!songPlays() && settings.frameLimit < 0)
+    if (!musicPlayer.playsSong() && settings.frameLimit < 0)
         std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
                              "give --frames N\n");
     else if (!skipToFirstFrame(settings, timeline, cursor))

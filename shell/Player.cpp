@@ -141,12 +141,17 @@ void drawFrame()
     frameClock.tick();
 }
 
-void drawFrameContents()
+void beginFrame()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glDisable(GL_TEXTURE_2D);
+}
+
+void drawFrameContents()
+{
+    beginFrame();
     demoSequence.handleQueuedSyncValues(musicPlayer, frameClock);
     if (!demoSequence.frameStep(frameClock))
         quitRequested = true;

@@ -44,6 +44,8 @@ void openShow();
 void drawFrame();
 // drawFrame without the clock tick, for a caller that keeps time itself.
 void drawFrameContents();
+// The start of every frame: clear, identity model-view, white, texturing off.
+void beginFrame();
 // One pass of the frame loop: one event, drawFrame, flush and swap.
 void runFrame();
 // One black frame, music stopped, SDL shut down.

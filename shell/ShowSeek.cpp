@@ -14,7 +14,7 @@ void readShowTimeline(ShowTimeline& timeline, int fps)
 {
     const ShowTimeline earlier = std::move(timeline);
     timeline = ShowTimeline();
-    if (musicPlayer.playing && musicPlayer.song)
+    if (musicPlayer.playsSong())
         timeline.readModuleAgain(musicPlayer.songPath, earlier);
     timeline.plan(fps, demoSequence.orderLength());
 }

@@ -1,5 +1,7 @@
 #include "shell/VideoEncoder.h"
 
+#include "base/FilePath.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,14 +40,6 @@ bool writeAll(int descriptor, const void* bytes, size_t size)
     return true;
 }
 
-std::string lowerExtension(const std::string& path)
-{
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 }  // namespace
 
 VideoEncoder::~VideoEncoder()
@@ -72,7 +66,7 @@ std::vector<std::string> VideoEncoder::arguments() const
 {
     const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
     // Matroska takes FLAC, lossless; the other containers AAC, which all play.
-    const bool matroska = lowerExtension(settings.path) == ".mkv";
+    const bool matroska = lowerCaseExtension(settings.path) == "mkv";
     std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         // Raw streams say what they are: ffmpeg need not read ahead to find
