@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audio/WavWriter.h"
 #include "base/FrameClock.h"
 #include "sequence/MusicPlayer.h"
@@ -453,11 +455,8 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
 // Steps the show, without drawing, to the first frame captured, and renders
 // the music before it unheard, so that what follows is what a capture from
 // the start has there. False when the show or its music ends first.
-bool skipToFirstFrame(const CaptureSettings& settings, const ShowTimeline& timeline,
-                      TimelineCursor& cursor)
+bool skipToFirstFrame(const CaptureSettings& settings, TimelineCursor& cursor)
 {
-    if (musicPlayer.playsSong() && settings.fromFrame >= framesOfModule(timeline.moduleFrames(), settings.fps))
-        return false;
     if (settings.fromFrame == 0)
         return true;
     if (fastForward(settings.fromFrame, settings.fps, cursor) < settings.fromFrame || quitRequested)
@@ -497,6 +496,18 @@ bool prepareOutput(const CaptureSettings& settings)
     return true;
 }
 
+// The answer of --count-frames goes to standard output alone, for scripts
+// that split a capture: from here on the show's echo and debugging lines go
+// to standard error. Returns the stream the answer is written to.
+FILE* standardOutputForAnswer()
+{
+    const int answer = dup(STDOUT_FILENO);
+    if (answer < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return stdout;
+    FILE* stream = fdopen(answer, "w");
+    return stream ? stream : stdout;
+}
+
 // Captures into the video file or the folder the settings name.
 int captureInto(const CaptureSettings& settings, const ShowTimeline& timeline,
                 TimelineCursor& cursor)
@@ -521,6 +532,8 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
             settings.help = true;
         } else if (option == "--overwrite") {
             settings.overwrite = true;
+        } else if (option == "--count-frames") {
+            settings.countFrames = true;
         } else if (!takesValue(option)) {
             error = "unknown argument \"" + option + "\"";
             return false;
@@ -541,7 +554,8 @@ std::string captureUsage()
 {
     const std::string fps = std::to_string(defaultCaptureFps);
     return "Usage: demo_capture [--fps N] [--out FOLDER | --video FILE [--video-options TEXT]]\n"
-           "                    [--from FRAME] [--frames N] [--overwrite] [--help]\n"
+           "                    [--from FRAME] [--frames N] [--count-frames] [--overwrite]\n"
+           "                    [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
            "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
@@ -574,6 +588,8 @@ std::string captureUsage()
            "                 rendered unheard, so the files are those of a capture from\n"
            "                 the start, frame_FRAME.png on\n"
            "  --frames N     stop after N frames (default: when the show or its music ends)\n"
+           "  --count-frames print how many frames the capture would write (with the\n"
+           "                 other options) on standard output, and capture nothing\n"
            "  --overwrite    remove the frame_*.png files and soundtrack.wav an earlier\n"
            "                 capture left in FOLDER (and nothing else there) first;\n"
            "                 without it a FOLDER that holds them is refused; with\n"
@@ -592,7 +608,8 @@ int runCapture(const CaptureSettings& settings)
 {
     // The echo is how authors follow what their scripts load, as in the player.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!prepareOutput(settings))
+    FILE* answer = settings.countFrames ? standardOutputForAnswer() : nullptr;
+    if (!answer && !prepareOutput(settings))
         return 1;
     if (!openDisplay(windowedVideoFlags))
         return 1;
@@ -611,15 +628,20 @@ int runCapture(const CaptureSettings& settings)
     musicPlayer.stopSyncCallback();
     TimelineCursor cursor(timeline);
 
+    const int64_t frames = expectedFrames(settings, endFrame(settings, timeline));
     int status = 1;
-    if (!musicPlayer.playsSong() && settings.frameLimit < 0)
+    if (!musicPlayer.playsSong() && settings.frameLimit < 0) {
         std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
                              "give --frames N\n");
-    else if (!skipToFirstFrame(settings, timeline, cursor))
+    } else if (frames == 0 || (!answer && !skipToFirstFrame(settings, cursor))) {
         std::fprintf(stderr, "demo_capture: the show ends before frame %lld\n",
                      static_cast<long long>(settings.fromFrame));
-    else
+    } else if (answer) {
+        std::fprintf(answer, "%lld\n", static_cast<long long>(frames));
+        status = std::fflush(answer) == 0 ? 0 : 1;
+    } else {
         status = captureInto(settings, timeline, cursor);
+    }
     shutDown();
     releaseShow();
     return status;

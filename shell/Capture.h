@@ -30,6 +30,7 @@ struct CaptureSettings {
     bool overwrite = false;   // replace the frames and sound of an earlier capture in folder
     std::string videoPath;    // one video file instead of the folder's files; empty for none
     std::vector<std::string> videoOptions;  // for ffmpeg, after the defaults
+    bool countFrames = false; // print how many frames the capture would write, and stop
     bool help = false;
 };
 

@@ -400,6 +400,40 @@ TEST(CaptureRange, HoldsTheSameFramesAndSamplesAsTheFullCapture)
     EXPECT_TRUE(part.substr(44) == full.substr(44 + begin * 4, (end - begin) * 4));
 }
 
+// What --count-frames answers: the frames a capture with the same options
+// writes, alone on standard output, with nothing captured.
+struct CountCase {
+    const char* arguments;
+    int status;
+    const char* answer;  // standard output
+};
+
+std::ostream& operator<<(std::ostream& out, const CountCase& c)
+{
+    return out << c.arguments;
+}
+
+class CaptureCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CaptureCount, AnswersAloneOnStandardOutput)
+{
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const CommandRun run = runCapture(show.path(), std::string("--count-frames ") + GetParam().arguments);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_EQ(run.out, GetParam().answer);
+    EXPECT_FALSE(fs::exists(show.path() + "/capture"));
+}
+
+// The module ends at 1.2 s: 36 frames at 30 frames per second.
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureCount,
+                         ::testing::Values(CountCase{"", 0, "36\n"},
+                                           CountCase{"--fps 60", 0, "72\n"},
+                                           CountCase{"--from 30", 0, "6\n"},
+                                           CountCase{"--from 0.5s --frames 100", 0, "21\n"},
+                                           CountCase{"--frames 10", 0, "10\n"},
+                                           CountCase{"--from 36", 1, ""}));
+
 // --- video files ---------------------------------------------------------------
 
 // The frames of a video file as ffmpeg decodes them: RGB, top row first.
