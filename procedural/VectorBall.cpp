@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Angles.h"
+#include "scene/ScreenSpace.h"
 
 VectorBallClocks vectorBallClocks;
 
@@ -134,7 +135,7 @@ void VectorBall::draw()
     glInterleavedArrays(GL_N3F_V3F, 0, renderBuffer.data());
     drawSurface(GL_TRIANGLE_STRIP, shownFrame);
 
-    glLineWidth(2.0f);
+    setLineWidth(2.0f);
     glColor4f(0.0f, 0.0f, 0.2f, 1.0f);
     glScalef(wireScale, wireScale, wireScale);
     drawSurface(GL_LINE_STRIP, shownFrame);

@@ -2,6 +2,12 @@
 
 #include <GL/gl.h>
 
+namespace {
+
+float pictureScale = 1.0f;
+
+}  // namespace
+
 void pushScreenSpace()
 {
     glMatrixMode(GL_MODELVIEW);
@@ -34,4 +40,15 @@ void endOverlayState()
 {
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
+}
+
+void setPictureScale(float pixelsPerShowPixel)
+{
+    pictureScale = pixelsPerShowPixel;
+    setLineWidth(1.0f);
+}
+
+void setLineWidth(float showPixels)
+{
+    glLineWidth(showPixels * pictureScale);
 }

@@ -15,3 +15,11 @@ void popScreenSpace();
 void beginOverlayState();
 // Depth writes and the depth test back on; the rest stays as it was set.
 void endOverlayState();
+
+// Line widths are given in pixels of the show's 800 x 600 picture, so lines
+// keep their weight in a picture drawn larger (a capture at 1920 x 1080 draws
+// it 1080 / 600 times as large). Sets the scale, and width 1 for lines drawn
+// at the default width.
+void setPictureScale(float pixelsPerShowPixel);
+// glLineWidth in the show's pixels.
+void setLineWidth(float showPixels);

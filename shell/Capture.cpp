@@ -21,6 +21,7 @@
 #include "base/FrameClock.h"
 #include "sequence/MusicPlayer.h"
 #include "shell/AuthorMode.h"
+#include "shell/CaptureSurface.h"
 #include "shell/FrameWriter.h"
 #include "shell/Player.h"
 #include "shell/ShowSeek.h"
@@ -40,6 +41,8 @@ constexpr int pngWorkers = 1;
 constexpr size_t framesQueued = 4;
 // Over 100 days at 60 frames per second: only a bound for the number.
 constexpr long long maxCaptureFrames = 1000000000;
+// Only a bound for the numbers: GL's own limit, found once it runs, is lower.
+constexpr long long maxFrameSide = 1000000;
 constexpr int stereo = 2;
 constexpr const char* soundtrackName = "soundtrack.wav";
 
@@ -56,6 +59,19 @@ bool readBoundedCount(const std::string& text, long long low, long long high, lo
         return false;
     value = std::strtoll(text.c_str(), nullptr, 10);
     return value >= low && value <= high;
+}
+
+// "WIDTHxHEIGHT", two counts from 1 to maxFrameSide.
+bool readFrameSize(const std::string& text, int& width, int& height)
+{
+    const size_t by = text.find('x');
+    long long across = 0, down = 0;
+    if (by == std::string::npos || !readBoundedCount(text.substr(0, by), 1, maxFrameSide, across) ||
+        !readBoundedCount(text.substr(by + 1), 1, maxFrameSide, down))
+        return false;
+    width = int(across);
+    height = int(down);
+    return true;
 }
 
 bool readOption(const std::string& option, const std::string& value, CaptureSettings& settings,
@@ -81,6 +97,11 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
             return false;
         }
         settings.frameLimit = number;
+    } else if (option == "--size") {
+        if (!readFrameSize(value, settings.width, settings.height)) {
+            error = "--size takes WIDTHxHEIGHT in pixels, 1920x1080 for example, not \"" + value + "\"";
+            return false;
+        }
     } else if (option == "--video") {
         if (value.empty()) {
             error = "--video takes a file name";
@@ -121,7 +142,7 @@ bool readOption(const std::string& option, const std::string& value, CaptureSett
 bool takesValue(const std::string& option)
 {
     return option == "--fps" || option == "--frames" || option == "--from" || option == "--out" ||
-           option == "--video" || option == "--video-options";
+           option == "--video" || option == "--video-options" || option == "--size";
 }
 
 // --- the capture -------------------------------------------------------------
@@ -225,16 +246,6 @@ int64_t expectedFrames(const CaptureSettings& settings, int64_t end)
     return end < 0 ? -1 : std::max<int64_t>(end - settings.fromFrame, 0);
 }
 
-// The frame just drawn, from the back buffer, bottom row first.
-void readFramePixels(std::vector<uint8_t>& pixels)
-{
-    pixels.resize(FrameWriter::frameBytes);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, FrameWriter::width, FrameWriter::height, GL_RGB, GL_UNSIGNED_BYTE,
-                 pixels.data());
-}
-
 // Keys do not steer a capture; only closing the window or Escape stop it.
 bool stopRequested()
 {
@@ -319,9 +330,9 @@ public:
 // Numbered PNG files and a WAV file in a folder.
 class PictureFiles : public CaptureOutput {
 public:
-    explicit PictureFiles(const std::string& into)
+    PictureFiles(const std::string& into, int width, int height)
         : folder(into), wavPath(into + "/" + soundtrackName),
-          frames(into, pngWorkers, framesQueued, pngCompressionLevel)
+          frames(into, width, height, pngWorkers, framesQueued, pngCompressionLevel)
     {
     }
     bool open()
@@ -367,8 +378,8 @@ public:
     {
         VideoEncoder::Settings video;
         video.path = settings.videoPath;
-        video.width = FrameWriter::width;
-        video.height = FrameWriter::height;
+        video.width = settings.width;
+        video.height = settings.height;
         video.framesPerSecond = settings.fps;
         video.audioRate = musicPlayer.sound.mixRate();
         video.options = settings.videoOptions;
@@ -413,7 +424,7 @@ private:
 // Draws, reads back and writes frames until the show or its module ends, the
 // limit is reached or the window is closed. Returns the exit status.
 int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
-                  TimelineCursor& cursor, CaptureOutput& output)
+                  TimelineCursor& cursor, const CaptureSurface& surface, CaptureOutput& output)
 {
     const int rate = musicPlayer.sound.mixRate();
     std::vector<int16_t> audio(stereo * (size_t(rate / settings.fps) + 1));
@@ -437,7 +448,7 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
 
         drawFrameContents();
         std::vector<uint8_t> pixels = output.takeBuffer();
-        readFramePixels(pixels);
+        surface.readPixels(pixels);
         output.writeFrame(frame, std::move(pixels));
         ++frame;
         frameClock.tickAt(double(frame) / settings.fps);
@@ -510,15 +521,62 @@ FILE* standardOutputForAnswer()
 
 // Captures into the video file or the folder the settings name.
 int captureInto(const CaptureSettings& settings, const ShowTimeline& timeline,
-                TimelineCursor& cursor)
+                TimelineCursor& cursor, const CaptureSurface& surface)
 {
     if (!settings.videoPath.empty()) {
         VideoFile video;
         const int64_t expected = expectedFrames(settings, endFrame(settings, timeline));
-        return video.open(settings, expected) ? captureFrames(settings, timeline, cursor, video) : 1;
+        return video.open(settings, expected)
+                   ? captureFrames(settings, timeline, cursor, surface, video)
+                   : 1;
     }
-    PictureFiles pictures(settings.folder);
-    return pictures.open() ? captureFrames(settings, timeline, cursor, pictures) : 1;
+    PictureFiles pictures(settings.folder, settings.width, settings.height);
+    return pictures.open() ? captureFrames(settings, timeline, cursor, surface, pictures) : 1;
+}
+
+// Reads the show and captures it, or counts its frames for --count-frames
+// (with `answer` the stream for the count), on the display opened for it.
+int captureShow(const CaptureSettings& settings, FILE* answer)
+{
+    CaptureSurface surface;
+    std::string error;
+    if (!surface.open(settings.width, settings.height, error)) {
+        std::fprintf(stderr, "demo_capture: --size %dx%d: %s\n", settings.width, settings.height,
+                     error.c_str());
+        return 1;
+    }
+    if (!answer && !prepareOutput(settings))
+        return 1;
+    // The capture renders the music itself, a frame's share at a time.
+    musicPlayer.sound.setCallerRendered(true);
+    loadShowFiles();
+    frameClock.startAt(0.0);
+    frameClock.tickAt(0.0);
+    openShow();
+
+    // Sync values come from the show's timeline, as when a player seeks, so
+    // a capture that starts later has the same frames as one from the start.
+    ShowTimeline timeline;
+    readShowTimeline(timeline, settings.fps);
+    musicPlayer.stopSyncCallback();
+    TimelineCursor cursor(timeline);
+
+    const int64_t frames = expectedFrames(settings, endFrame(settings, timeline));
+    if (!musicPlayer.playsSong() && settings.frameLimit < 0) {
+        std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
+                             "give --frames N\n");
+        return 1;
+    }
+    if (frames == 0 || (!answer && !skipToFirstFrame(settings, cursor))) {
+        std::fprintf(stderr, "demo_capture: the show ends before frame %lld\n",
+                     static_cast<long long>(settings.fromFrame));
+        return 1;
+    }
+    if (answer) {
+        std::fprintf(answer, "%lld\n", static_cast<long long>(frames));
+        return std::fflush(answer) == 0 ? 0 : 1;
+    }
+    return captureInto(settings, timeline, cursor, surface);
 }
 
 }  // namespace
@@ -553,17 +611,19 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 std::string captureUsage()
 {
     const std::string fps = std::to_string(defaultCaptureFps);
-    return "Usage: demo_capture [--fps N] [--out FOLDER | --video FILE [--video-options TEXT]]\n"
+    return "Usage: demo_capture [--fps N] [--size WxH]\n"
+           "                    [--out FOLDER | --video FILE [--video-options TEXT]]\n"
            "                    [--from FRAME] [--frames N] [--count-frames] [--overwrite]\n"
            "                    [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
            "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
            "than in real time, and writes every frame as FOLDER/frame_000000.png,\n"
-           "frame_000001.png, ... (800 x 600 RGB) and the music as FOLDER/soundtrack.wav\n"
-           "(16-bit stereo PCM, 44.1 kHz). Time goes by frame numbers and the music is\n"
-           "rendered in step with the frames, so every sync value lands on the same frame\n"
-           "in every run and the same show gives the same files.\n"
+           "frame_000001.png, ... (RGB, 800 x 600 unless --size says otherwise) and the\n"
+           "music as FOLDER/soundtrack.wav (16-bit stereo PCM, 44.1 kHz). Time goes by\n"
+           "frame numbers and the music is rendered in step with the frames, so every\n"
+           "sync value lands on the same frame in every run and the same show gives the\n"
+           "same files.\n"
            "\n"
            "  --fps N        frames per second of show time, " + std::to_string(minCaptureFps) +
            " to " + std::to_string(maxCaptureFps) + " (default " + fps + "); below " +
@@ -571,6 +631,10 @@ std::string captureUsage()
            "                 animations that step once a frame go wrong\n"
            "                 On two cores the bundled show captures faster than it\n"
            "                 plays at 30 frames per second, not at 60.\n"
+           "  --size WxH     frame size in pixels (default 800x600), drawn off-screen:\n"
+           "                 the whole 4:3 picture, as large as fits, with black bars\n"
+           "                 at the sides of a wider frame (1920x1080) and above and\n"
+           "                 below a taller one; lines, layers and text scale with it\n"
            "  --out FOLDER   where the files go, made if missing (default capture)\n"
            "  --video FILE   one video file instead (show.mp4, show.mkv, ...), made by\n"
            "                 ffmpeg from the frames and the sound, which it takes through\n"
@@ -609,39 +673,10 @@ int runCapture(const CaptureSettings& settings)
     // The echo is how authors follow what their scripts load, as in the player.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     FILE* answer = settings.countFrames ? standardOutputForAnswer() : nullptr;
-    if (!answer && !prepareOutput(settings))
-        return 1;
     if (!openDisplay(windowedVideoFlags))
         return 1;
     setUpGl();
-    // The capture renders the music itself, a frame's share at a time.
-    musicPlayer.sound.setCallerRendered(true);
-    loadShowFiles();
-    frameClock.startAt(0.0);
-    frameClock.tickAt(0.0);
-    openShow();
-
-    // Sync values come from the show's timeline, as when a player seeks, so
-    // a capture that starts later has the same frames as one from the start.
-    ShowTimeline timeline;
-    readShowTimeline(timeline, settings.fps);
-    musicPlayer.stopSyncCallback();
-    TimelineCursor cursor(timeline);
-
-    const int64_t frames = expectedFrames(settings, endFrame(settings, timeline));
-    int status = 1;
-    if (!musicPlayer.playsSong() && settings.frameLimit < 0) {
-        std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
-                             "give --frames N\n");
-    } else if (frames == 0 || (!answer && !skipToFirstFrame(settings, cursor))) {
-        std::fprintf(stderr, "demo_capture: the show ends before frame %lld\n",
-                     static_cast<long long>(settings.fromFrame));
-    } else if (answer) {
-        std::fprintf(answer, "%lld\n", static_cast<long long>(frames));
-        status = std::fflush(answer) == 0 ? 0 : 1;
-    } else {
-        status = captureInto(settings, timeline, cursor);
-    }
+    const int status = captureShow(settings, answer);
     shutDown();
     releaseShow();
     return status;

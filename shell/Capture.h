@@ -23,6 +23,8 @@ constexpr int minCaptureFps = 10;
 
 struct CaptureSettings {
     int fps = defaultCaptureFps;
+    int width = 800;          // frame size in pixels; another shape than 4:3 is boxed
+    int height = 600;
     std::string folder = "capture";
     int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
     int64_t fromFrame = 0;    // the first frame captured; those before are stepped undrawn

@@ -4,9 +4,10 @@
 
 #include "assets/PngWriter.h"
 
-FrameWriter::FrameWriter(std::string outputFolder, int workers, size_t queueLimit,
-                         int compressionLevel)
-    : folder(std::move(outputFolder)), limit(queueLimit), level(compressionLevel)
+FrameWriter::FrameWriter(std::string outputFolder, int frameWidth, int frameHeight, int workers,
+                         size_t queueLimit, int compressionLevel)
+    : folder(std::move(outputFolder)), width(frameWidth), height(frameHeight), limit(queueLimit),
+      level(compressionLevel)
 {
     for (int i = 0; i < workers; ++i)
         workerThreads.emplace_back(&FrameWriter::runWorker, this);
@@ -46,7 +47,7 @@ std::vector<uint8_t> FrameWriter::takeBuffer()
 {
     std::lock_guard<std::mutex> guard(lock);
     if (spareBuffers.empty())
-        return std::vector<uint8_t>(frameBytes);
+        return std::vector<uint8_t>(size_t(width) * height * 3);
     std::vector<uint8_t> buffer = std::move(spareBuffers.back());
     spareBuffers.pop_back();
     return buffer;

@@ -13,17 +13,15 @@
 // the workers waits for room, so memory stays bounded whatever the speeds.
 class FrameWriter {
 public:
-    static constexpr int width = 800;
-    static constexpr int height = 600;
-    static constexpr size_t frameBytes = size_t(width) * height * 3;
-
-    FrameWriter(std::string folder, int workers, size_t queueLimit, int compressionLevel);
+    // Frames of `frameWidth` x `frameHeight` pixels.
+    FrameWriter(std::string folder, int frameWidth, int frameHeight, int workers,
+                size_t queueLimit, int compressionLevel);
     // Writes what is queued, then stops the workers.
     ~FrameWriter();
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // A buffer for the next frame's pixels (frameBytes, bottom row first),
+    // A buffer for the next frame's pixels (RGB, bottom row first),
     // recycled from a frame already written where there is one.
     std::vector<uint8_t> takeBuffer();
     // Queues `pixels` to be written as frame number `frame`.
@@ -47,6 +45,8 @@ private:
     void runWorker();
 
     const std::string folder;
+    const int width;
+    const int height;
     const size_t limit;
     const int level;
     std::mutex lock;

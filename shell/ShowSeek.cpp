@@ -51,6 +51,7 @@ int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
     // vertices left out (clock.shown is false): the state is the shown run's.
     GLint scissorBox[4];
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+    const GLboolean scissorTest = glIsEnabled(GL_SCISSOR_TEST);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 0, 0);
     // Where GL has it (3.0 on), primitives are dropped before rasterising
@@ -66,7 +67,8 @@ int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
     }
     frameClock.shown = true;
     glDisable(GL_RASTERIZER_DISCARD);
-    glDisable(GL_SCISSOR_TEST);
+    if (!scissorTest)
+        glDisable(GL_SCISSOR_TEST);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     return frame;
 }

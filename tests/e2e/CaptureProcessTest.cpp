@@ -291,6 +291,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"video_folder_missing", "--frames 2 --video none/show.mp4", "", 1,
                     "none/show.mp4: cannot be written"},
         CommandCase{"video_no_name", "--video ''", "", 2, "--video takes a file name"},
+        CommandCase{"size_zero", "--size 0x600", "", 2, "--size takes WIDTHxHEIGHT"},
+        CommandCase{"size_negative", "--size -800x600", "", 2, "not \"-800x600\""},
+        CommandCase{"size_one_number", "--size 1080", "", 2, "--size takes WIDTHxHEIGHT"},
+        CommandCase{"size_over_limit", "--size 100000x100 --frames 1", "", 1,
+                    "--size 100000x100: it is over this OpenGL's limit of"},
         // A time for --from is the nearest frame at the rate, given before or after.
         CommandCase{"from_minutes", "--fps 10 --from 0:01 --frames 1", "", 0, "frame_000010.png"},
         CommandCase{"from_seconds", "--from 0.5s --fps 20 --frames 1", "", 0, "frame_000010.png"},
@@ -509,3 +514,107 @@ TEST(CaptureVideo, HoldsThePictureCapturesFramesAndSound)
 }
 
 }  // namespace
+
+// --- frame sizes ---------------------------------------------------------------
+
+using Point = std::pair<int, int>;
+
+struct SizeCase {
+    const char* size;
+    int width, height;
+    std::vector<Point> picture;  // pixels inside the 4:3 picture
+    std::vector<Point> bars;     // pixels of the black bars beside it
+};
+
+std::ostream& operator<<(std::ostream& out, const SizeCase& c)
+{
+    return out << c.size;
+}
+
+class CaptureSize : public ::testing::TestWithParam<SizeCase> {};
+
+// The whole picture, as large as fits and centred, with black bars where the
+// frame is another shape: the red backdrop fills exactly the picture, and
+// once sync 23 hides it the frame clear colour does, while the bars stay black.
+TEST_P(CaptureSize, DrawsTheWholePictureBoxedInBlack)
+{
+    const SizeCase c = GetParam();
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const CommandRun run =
+        runCapture(show.path(), std::string("--fps 60 --from 67 --frames 2 --size ") + c.size);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rgb black{0, 0, 0};
+    for (const auto& [frame, inside] : {std::pair{67, red}, std::pair{68, clearColour}}) {
+        const std::string path = show.path() + "/capture/" + frameName(frame);
+        EXPECT_EQ(pngRows(path).size(), size_t(c.width) * c.height * 3) << frame;
+        for (const Point& p : c.picture)
+            EXPECT_EQ(pngPixel(path, p.first, p.second), inside) << frame << " " << p.first << "," << p.second;
+        for (const Point& p : c.bars)
+            EXPECT_EQ(pngPixel(path, p.first, p.second), black) << frame << " " << p.first << "," << p.second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CaptureSize,
+    ::testing::Values(
+        // Pillarbox: a 1440 x 1080 picture from x = 240.
+        SizeCase{"1920x1080", 1920, 1080, {{240, 540}, {1679, 540}, {960, 0}, {960, 1079}},
+                 {{0, 0}, {239, 540}, {1680, 540}, {1919, 1079}}},
+        // Letterbox: an 800 x 600 picture from y = 200.
+        SizeCase{"800x1000", 800, 1000, {{400, 200}, {400, 799}, {0, 500}, {799, 500}},
+                 {{0, 0}, {400, 199}, {400, 800}, {799, 999}}},
+        SizeCase{"1024x768", 1024, 768, {{0, 0}, {1023, 767}}, {}},
+        // One column too wide for 4:3: it stays black.
+        SizeCase{"641x480", 641, 480, {{0, 0}, {639, 479}}, {{640, 0}, {640, 479}}},
+        SizeCase{"800x600", 800, 600, {{0, 0}, {799, 599}}, {}}),
+    [](const ::testing::TestParamInfo<SizeCase>& tested) {
+        return "size_" + std::string(tested.param.size);
+    });
+
+// The mean difference, over all colour values, between an 800 x 600 frame
+// and a 1600 x 1200 one shrunk by averaging each 2 x 2 block.
+double differenceFromHalved(const std::string& small, const std::string& large)
+{
+    if (small.size() != 800u * 600 * 3 || large.size() != 1600u * 1200 * 3)
+        return 1e9;
+    const auto at = [&large](int x, int y, int c) { return int(uint8_t(large[(size_t(y) * 1600 + x) * 3 + c])); };
+    double total = 0.0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double mean = (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
+                                     at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c)) / 4.0;
+                total += std::abs(mean - int(uint8_t(small[(size_t(y) * 800 + x) * 3 + c])));
+            }
+    return total / small.size();
+}
+
+// Drawn twice as large, frames of the bundled show shrink back to nearly the
+// show's own 800 x 600 frames: the projection, the screen layers, the text,
+// the symbols and the vector ball's lines all scale with the picture.
+TEST(CaptureLarger, ShrinksBackToTheShowsOwnFrame)
+{
+    TempDir scratch;
+    // The boxes' edges, the vector ball, the symbols and the greetings' text.
+    // Measured: 0.36, 2.6, 0.17 and 0.35. The vector ball's lines drawn 2
+    // pixels wide instead of 4 give 4.9.
+    const std::pair<const char*, double> frameLimits[] = {
+        {"10s", 1.0}, {"115s", 3.5}, {"130s", 1.0}, {"160s", 1.0}};
+    for (const auto& [time, limit] : frameLimits) {
+        std::string frames[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string out = scratch.path() + "/" + time + std::to_string(k);
+            const CommandRun run = runCommand(
+                "cd '" SHOW_DIR "' && timeout 300 " DEMO_CAPTURE_PATH " --from " +
+                    std::string(time) + " --frames 1 --out '" + out + "' --size " +
+                    (k == 0 ? "800x600" : "1600x1200") + " > /dev/null",
+                scratch.path());
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::vector<std::string> names = fileNames(out);
+            ASSERT_EQ(names.size(), 2u);
+            frames[k] = pngRows(out + "/" + names.front());
+        }
+        EXPECT_LT(differenceFromHalved(frames[0], frames[1]), limit) << time;
+    }
+}
