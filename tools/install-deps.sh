@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libopenmpt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-apps imagemagick python3 apitrace
-  ffmpeg parallel
+  ffmpeg parallel rsync
   openarena-081-misc
 )
 if [ "${1:-}" = --fuzz ]; then

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -513,8 +514,6 @@ TEST(CaptureVideo, HoldsThePictureCapturesFramesAndSound)
     EXPECT_LT(difference / double(lossy.size()), 3.0);
 }
 
-}  // namespace
-
 // --- frame sizes ---------------------------------------------------------------
 
 using Point = std::pair<int, int>;
@@ -618,3 +617,117 @@ TEST(CaptureLarger, ShrinksBackToTheShowsOwnFrame)
         EXPECT_LT(differenceFromHalved(frames[0], frames[1]), limit) << time;
     }
 }
+
+// --- captures split across jobs -------------------------------------------------
+
+// Runs tools/capture-parallel.sh on the show in `show` with the demo_capture
+// under test (or `capture`), on the display of the test run.
+CommandRun runParallelCapture(const TempDir& show, const std::string& arguments,
+                              const std::string& capture = DEMO_CAPTURE_PATH)
+{
+    const TempDir scratch;  // for the command's output, away from the show's files
+    CommandRun run = runCommand("cd '" + show.path() + "' && timeout 600 " TOOLS_DIR
+                                "/capture-parallel.sh --capture '" + capture + "' --show '" +
+                                    show.path() + "' " + arguments,
+                                scratch.path());
+    if (run.status == 124)
+        run.status = -1;  // timed out
+    return run;
+}
+
+const char* const losslessVideo = "--video-options '-c:v libx264rgb -qp 0 -pix_fmt rgb24'";
+
+// Two jobs capture three ranges at 60 frames per second; the parts joined
+// hold what one capture gives: the same decoded frames and samples when the
+// codec is lossless, and no gap in the pictures' times at the joins.
+TEST(CaptureParallel, JoinsPartsIntoTheSingleCapture)
+{
+    TempDir show, scratch;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const CommandRun single =
+        runCapture(show.path(), std::string("--fps 60 --video single.mkv ") + losslessVideo);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const CommandRun joined = runParallelCapture(
+        show, std::string("--fps 60 --jobs 2 --parts 3 --video joined.mkv ") + losslessVideo);
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    EXPECT_NE(joined.err.find("capturing 72 frames in 3 parts, 2 at once"), std::string::npos)
+        << joined.err;
+
+    const std::string frames = decodedFrames(show.path() + "/single.mkv", scratch);
+    ASSERT_EQ(frames.size(), 72u * 800 * 600 * 3);
+    EXPECT_TRUE(decodedFrames(show.path() + "/joined.mkv", scratch) == frames);
+    const std::string sound = decodedSound(show.path() + "/single.mkv", scratch);
+    ASSERT_EQ(sound.size(), 72u * 735 * 4);
+    EXPECT_TRUE(decodedSound(show.path() + "/joined.mkv", scratch) == sound);
+
+    // The default video: each picture one 60th of a second after the last.
+    const CommandRun standard = runParallelCapture(show, "--fps 60 --jobs 2 --video joined.mp4");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    const CommandRun times = runCommand(
+        "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 "
+        "'" + show.path() + "/joined.mp4' | sort -n",
+        scratch.path());
+    std::istringstream lines(times.out);
+    int frame = 0;
+    for (double at = 0.0; lines >> at; ++frame)
+        EXPECT_NEAR(at, frame / 60.0, 1e-3) << frame;
+    EXPECT_EQ(frame, 72);
+    // Neither the parts' scratch folder nor a partial file stays.
+    for (const std::string& name : fileNames(show.path()))
+        EXPECT_TRUE(name[0] != '.' && name.find("partial") == std::string::npos) << name;
+}
+
+struct ParallelCase {
+    const char* title;
+    const char* arguments;
+    int status;
+    const char* message;  // a piece of what it prints
+};
+
+std::ostream& operator<<(std::ostream& out, const ParallelCase& c)
+{
+    return out << c.title;
+}
+
+class CaptureParallelCommand : public ::testing::TestWithParam<ParallelCase> {};
+
+// A bad option, an output in the way, a range past the end or a job that
+// fails: a message, an exit status, and no video, partial file or parts left.
+TEST_P(CaptureParallelCommand, ExitsWithItsStatusAndLeavesNoParts)
+{
+    const ParallelCase c = GetParam();
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    show.write("earlier.mp4", "an earlier video");
+    // Fails the range that starts at frame 24, as a job whose disk fills does.
+    const std::string failing = show.write(
+        "failing_capture",
+        "#!/bin/sh\ncase \" $* \" in *\" --from 24 \"*)\n"
+        "  echo 'demo_capture: show.partial.mp4: No space left on device' >&2; exit 1;;\nesac\n"
+        "exec " DEMO_CAPTURE_PATH " \"$@\"\n");
+    fs::permissions(failing, fs::perms::owner_exec, fs::perm_options::add);
+
+    const CommandRun run = runParallelCapture(show, c.arguments, failing);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(fileText(show.path() + "/earlier.mp4"), "an earlier video");
+    EXPECT_EQ(fileNames(show.path()),
+              (std::vector<std::string>{"data", "earlier.mp4", "failing_capture"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureParallelCommand,
+    ::testing::Values(
+        ParallelCase{"unknown", "--video show.mp4 --speed 3", 2, "unknown argument \"--speed\""},
+        ParallelCase{"no_video", "--jobs 2", 2, "give --video FILE"},
+        ParallelCase{"jobs_zero", "--video show.mp4 --jobs 0", 2, "--jobs takes a whole number"},
+        ParallelCase{"no_extension", "--video show", 2, "the name needs an extension"},
+        ParallelCase{"exists", "--video earlier.mp4", 1, "the file exists: give --overwrite"},
+        ParallelCase{"folder_missing", "--video none/show.mp4", 1, "no such folder"},
+        ParallelCase{"bad_size", "--video show.mp4 --size 0x600", 2, "--size takes WIDTHxHEIGHT"},
+        ParallelCase{"past_the_end", "--video show.mp4 --from 100", 1,
+                     "the show ends before frame 100"},
+        ParallelCase{"job_fails", "--video show.mp4 --parts 3", 1,
+                     "part_0002.nut failed:\ndemo_capture: show.partial.mp4: No space left"}));
+
+}  // namespace

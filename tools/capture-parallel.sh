@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Captures a show into one video file with several demo_capture jobs at once:
+# the show's frames are cut into ranges, GNU parallel captures each range into
+# a part of its own (on this machine, or on other hosts over ssh), and ffmpeg
+# joins the parts without encoding the pictures again. The sound of the parts
+# is lossless (FLAC) and is encoded once, in the join.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+me=capture-parallel
+
+usage() {
+  cat <<EOF
+Usage: tools/capture-parallel.sh --video FILE [--jobs N] [--parts N]
+           [--sshlogin LOGINS] [--show FOLDER] [--capture PROGRAM] [--overwrite]
+           [--fps N] [--size WxH] [--from FRAME] [--frames N]
+           [--video-options TEXT] [--join-options TEXT]
+
+Captures the show into FILE (show.mp4, show.mkv, ...) with N demo_capture
+jobs at once, and joins their parts without encoding the pictures again.
+The joined video holds the frames and sound one demo_capture --video run
+gives with the same options.
+
+  --video FILE        the video to make; an existing FILE needs --overwrite
+  --jobs N            jobs at once on each host (default: this machine's cores)
+  --parts N           ranges the show is cut into (default: twice the jobs)
+  --sshlogin LOGINS   run jobs on these hosts too, as GNU parallel's --sshlogin
+                      takes them ("host1,2/user@host2,:" where ":" is this
+                      machine); each host needs this checkout at the same path,
+                      built, with ffmpeg, Xvfb and rsync installed
+  --show FOLDER       the show to capture (default: the bundled show)
+  --capture PROGRAM   the demo_capture to run (default: build/demo_capture,
+                      built first as tools/play.sh builds it)
+  --overwrite         replace FILE
+  --fps, --size, --from, --frames, --video-options
+                      as demo_capture takes them, for every part; the parts'
+                      sound is always FLAC, so sound options go in --join-options
+  --join-options TEXT ffmpeg output options for the join, such as the sound's
+                      codec and rate (default: AAC at 192 kb/s, FLAC in .mkv)
+  --help              this text
+EOF
+}
+
+die() {
+  echo "$me: $1" >&2
+  exit "${2:-1}"
+}
+
+needs_value() {
+  [ "$2" -ge 2 ] || die "$1 needs a value" 2
+}
+
+positive_count() {
+  [[ $2 =~ ^[0-9]{1,6}$ ]] && [ "$((10#$2))" -ge 1 ] || die "$1 takes a whole number from 1, not \"$2\"" 2
+}
+
+video="" jobs=$(nproc) parts="" sshlogin="" show="$top/show" capture="" overwrite=0
+fps=30 from=0 capture_options=() range_options=() video_options="" join_options=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --help) usage; exit 0 ;;
+    --overwrite) overwrite=1; shift; continue ;;
+    --video|--jobs|--parts|--sshlogin|--show|--capture|--fps|--size|--from|--frames|--video-options|--join-options)
+      needs_value "$1" $# ;;
+    *) die "unknown argument \"$1\" (see --help)" 2 ;;
+  esac
+  case "$1" in
+    --video) video=$2 ;;
+    --jobs) positive_count "$1" "$2"; jobs=$((10#$2)) ;;
+    --parts) positive_count "$1" "$2"; parts=$((10#$2)) ;;
+    --sshlogin) sshlogin=$2 ;;
+    --show) show=$2 ;;
+    --capture) capture=$2 ;;
+    --fps) fps=$2; capture_options+=("$1" "$2") ;;
+    --from) from=$2; range_options+=("$1" "$2") ;;
+    --frames) range_options+=("$1" "$2") ;;
+    --size) capture_options+=("$1" "$2") ;;
+    --video-options) video_options=$2 ;;
+    --join-options) join_options=$2 ;;
+  esac
+  shift 2
+done
+[ -n "$video" ] || die "give --video FILE, the video to make (see --help)" 2
+parts=${parts:-$((2 * jobs))}
+
+command -v parallel >/dev/null || die "GNU parallel is not installed; tools/install-deps.sh installs it"
+command -v ffmpeg >/dev/null || die "ffmpeg is not installed; tools/install-deps.sh installs it"
+[ -d "$show" ] || die "$show: no such show folder"
+show=$(cd "$show" && pwd)
+
+# The output is checked before anything is drawn: it must not exist (unless
+# --overwrite) and its folder must take a file.
+video_dir=$(dirname "$video")
+video_name=$(basename "$video")
+[ -d "$video_dir" ] || die "$video: no such folder: $video_dir"
+video_dir=$(cd "$video_dir" && pwd)
+video="$video_dir/$video_name"
+extension=${video_name##*.}
+[ "$extension" != "$video_name" ] || die "$video: the name needs an extension (.mp4, .mkv, ...) for its container" 2
+[ ! -e "$video" ] || [ "$overwrite" = 1 ] || die "$video: the file exists: give --overwrite to replace it, or another name"
+partial="$video_dir/${video_name%.*}.partial.$extension"
+: > "$partial" 2>/dev/null || die "$video: cannot write in $video_dir"
+
+scratch=$(mktemp -d "$video_dir/.$me.XXXXXX")
+trap 'rm -rf "$scratch"; rm -f "$partial"' EXIT
+
+if [ -z "$capture" ]; then
+  echo "$me: building demo_capture" >&2
+  "$top/tools/install-deps.sh" >&2
+  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DKESTOVA_TESTS=OFF \
+    -DKESTOVA_SANITIZE=OFF >&2
+  cmake --build "$top/build" -j"$(nproc)" --target demo_capture >&2
+  capture="$top/build/demo_capture"
+fi
+[ -x "$capture" ] || die "$capture: no such program"
+capture=$(cd "$(dirname "$capture")" && pwd)/$(basename "$capture")
+
+# A job draws on the display it is given, or on a virtual display of its own;
+# each job slot starts looking for a free display number at its own place, so
+# jobs that start together do not race for one.
+on_display() {
+  local slot=$1
+  shift
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    xvfb-run -a -n $((100 + slot * 10)) -s "-screen 0 1024x768x24" "$@"
+  fi
+}
+
+echo "$me: counting the frames" >&2
+total=$(cd "$show" && on_display 0 "$capture" --count-frames "${capture_options[@]}" "${range_options[@]}" \
+  2> "$scratch/count.log") || { status=$?; tail -n 3 "$scratch/count.log" >&2; exit "$status"; }
+# The first frame: a time counts as the frame nearest to it at the rate.
+first=$(awk -v at="$from" -v fps="$fps" 'BEGIN {
+  if (at ~ /^[0-9]+$/) { print at + 0; exit }
+  minutes = 0; seconds = at
+  if (index(at, ":")) { minutes = substr(at, 1, index(at, ":") - 1); seconds = substr(at, index(at, ":") + 1) }
+  sub(/s$/, "", seconds)
+  printf "%d\n", int((minutes * 60 + seconds) * fps + 0.5) }')
+[ "$parts" -le "$total" ] || parts=$total
+
+# One line a part: its first frame, its frame count and its file.
+ranges="$scratch/ranges"
+for ((part = 0; part < parts; part++)); do
+  start=$((first + part * total / parts))
+  end=$((first + (part + 1) * total / parts))
+  printf '%d %d part_%04d.nut\n' "$start" "$((end - start))" "$part"
+done > "$ranges"
+
+# The job's command, as a shell on any host runs it. On another host the
+# part is written in the folder GNU parallel gives the job, from where
+# --return brings it back; here (sshlogin ":") straight into the scratch
+# folder, as GNU parallel would run a job here in a folder of its own too.
+capture_line="$(printf '%q ' "$capture" "${capture_options[@]}" --video-options \
+  "$video_options -c:a flac") --overwrite --from {1} --frames {2} --video \"\$here\"/{3}"
+job="here=\$(pwd); [ \"\${PARALLEL_SSHLOGIN:-:}\" != : ] || here=$(printf %q "$scratch");"
+job+=" cd $(printf %q "$show") || exit 1;"
+job+=" if [ -n \"\${DISPLAY:-}\" ]; then $capture_line;"
+job+=" else xvfb-run -a -n \$((100 + {%} * 10)) -s '-screen 0 1024x768x24' $capture_line; fi"
+job+=" > /dev/null 2> \"\$here/{3}.log\""
+job+=" && echo \"$me: frames {1} to \$(({1} + {2} - 1)) done\" >&2"
+
+remote=()
+if [ -n "$sshlogin" ]; then
+  remote=(--sshlogin "$sshlogin" --workdir ... --return {3} --return {3}.log --cleanup)
+fi
+
+echo "$me: capturing $total frames in $parts parts, $jobs at once" >&2
+cd "$scratch"
+if ! parallel --will-cite --jobs "$jobs" --colsep ' ' --halt now,fail=1 --line-buffer \
+    "${remote[@]}" "$job" :::: "$ranges"; then
+  for log in part_*.nut.log; do
+    [ -s "$log" ] || continue
+    grep -q "demo_capture:" "$log" || continue
+    echo "$me: ${log%.log} failed:" >&2
+    tail -n 5 "$log" | tr '\r' '\n' | grep -v '^$' | tail -n 3 >&2
+  done
+  die "a capture job failed"
+fi
+
+while read -r _ _ file; do
+  [ -s "$file" ] || die "$file did not come back from the host that captured it"
+done < "$ranges"
+
+# The parts are joined as they are; only the sound is encoded, once.
+sound=(-c:a aac -b:a 192k)
+[ "${extension,,}" != mkv ] || sound=(-c:a flac)
+# Each part lasts exactly its frames: the length ffmpeg would read off a part
+# counts the delay its muxer puts before the first picture, and would leave a
+# gap at each join.
+while read -r _ count file; do
+  printf "file '%s'\nduration %s\n" "$file" "$(awk -v n="$count" -v fps="$fps" 'BEGIN { printf "%.9f", n / fps }')"
+done < "$ranges" > list
+read -r -a join_words <<< "$join_options"
+echo "$me: joining the parts" >&2
+ffmpeg -hide_banner -loglevel error -y -f concat -safe 0 -i list -map 0:v -map 0:a \
+  -c:v copy "${sound[@]}" "${join_words[@]}" "$partial" 2> join.log ||
+  die "ffmpeg could not join the parts: $(tail -n 3 join.log)"
+# ffmpeg passes over a part it cannot read: the count of pictures tells.
+joined=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
+  -of csv=p=0 "$partial")
+[ "$joined" = "$total" ] || die "the joined video holds ${joined:-no} frames instead of $total"
+mv -f "$partial" "$video"
+echo "$me: made $video" >&2
