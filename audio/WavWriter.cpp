@@ -1,5 +1,6 @@
 #include "audio/WavWriter.h"
 
+#include <cerrno>
 #include <limits>
 
 namespace {
@@ -44,7 +45,15 @@ bool WavWriter::open(const std::string& path, int rate, int channels)
     channelCount = channels;
     frames = 0;
     failed = false;
+    cause = 0;
     return writeHeader();
+}
+
+void WavWriter::noteFailure()
+{
+    if (!failed)
+        cause = errno;
+    failed = true;
 }
 
 bool WavWriter::writeHeader()
@@ -62,7 +71,7 @@ bool WavWriter::writeHeader()
     header[36] = 'd', header[37] = 'a', header[38] = 't', header[39] = 'a';
     putLe32(header + 40, sizeField(dataBytes));
     if (std::fwrite(header, 1, headerBytes, file) != headerBytes)
-        failed = true;
+        noteFailure();
     return !failed;
 }
 
@@ -76,7 +85,7 @@ bool WavWriter::append(const int16_t* samples, size_t count)
     for (size_t i = 0; i < values; ++i)
         putLe16(&bytes[i * bytesPerSample], uint16_t(samples[i]));
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        failed = true;
+        noteFailure();
     frames += count;
     return !failed;
 }
@@ -85,12 +94,12 @@ bool WavWriter::finish()
 {
     if (!file)
         return false;
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        failed = true;
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        noteFailure();
     else
         writeHeader();
     if (std::fclose(file) != 0)
-        failed = true;
+        noteFailure();
     file = nullptr;
     return !failed;
 }

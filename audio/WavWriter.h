@@ -28,14 +28,19 @@ public:
     bool finish();
 
     uint64_t framesWritten() const { return frames; }
+    // True once a write has failed; the errno it failed with (0 if unknown).
+    bool hasFailed() const { return failed; }
+    int failureCause() const { return cause; }
 
 private:
     bool writeHeader();
+    void noteFailure();
 
     FILE* file = nullptr;
     int sampleRate = 0;
     int channelCount = 0;
     uint64_t frames = 0;
     bool failed = false;
+    int cause = 0;
     std::vector<uint8_t> bytes;  // reused for each append
 };

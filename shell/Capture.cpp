@@ -279,6 +279,7 @@ public:
         std::fprintf(stderr, "\rframe %lld%s, %.1f s of show, %.1f frames per second   ",
                      static_cast<long long>(frames), of, double(frames) / rate,
                      frames / secondsSince(start));
+        lineOpen = true;
         // The window shows no frames (they are read from the back buffer, and
         // never shown): its title says what it is doing.
         char title[96];
@@ -287,21 +288,34 @@ public:
         SDL_WM_SetCaption(title, nullptr);
     }
 
+    // Ends the progress line, so that what follows starts a line of its own.
+    void endLine()
+    {
+        if (lineOpen)
+            std::fputc('\n', stderr);
+        lineOpen = false;
+    }
+
+    // The summary, and `where` the output went unless it is empty.
     void finish(int64_t frames, const std::string& where)
     {
+        endLine();
         const double seconds = secondsSince(start);
         const double shown = double(frames) / rate;
         std::fprintf(stderr,
-                     "\rcaptured %lld frames, %.2f s of show at %d frames per second, in %.1f s: "
-                     "%.1f frames per second, %.2f times real time\n%s\n",
+                     "captured %lld frames, %.2f s of show at %d frames per second, in %.1f s: "
+                     "%.1f frames per second, %.2f times real time\n",
                      static_cast<long long>(frames), shown, rate, seconds, frames / seconds,
-                     shown / seconds, where.c_str());
+                     shown / seconds);
+        if (!where.empty())
+            std::fprintf(stderr, "%s\n", where.c_str());
     }
 
 private:
     const int rate;
     const int64_t total;
     const WallClock::time_point start = WallClock::now();
+    bool lineOpen = false;  // a progress line waits for its end
 };
 
 // Where a capture's frames and sound go.
@@ -348,7 +362,7 @@ public:
     {
         frames.write(frame, std::move(pixels));
     }
-    bool failed() override { return !frames.firstFailure().empty(); }
+    bool failed() override { return wav.hasFailed() || !frames.firstFailure().empty(); }
     bool finish() override
     {
         const bool framesWritten = frames.finish();
@@ -356,7 +370,8 @@ public:
         if (!framesWritten)
             std::fprintf(stderr, "demo_capture: cannot write %s\n", frames.firstFailure().c_str());
         if (!wavWritten)
-            std::fprintf(stderr, "demo_capture: cannot write %s\n", wavPath.c_str());
+            std::fprintf(stderr, "demo_capture: cannot write %s: %s\n", wavPath.c_str(),
+                         wav.failureCause() != 0 ? std::strerror(wav.failureCause()) : "write failed");
         return framesWritten && wavWritten;
     }
     std::string written(int64_t firstFrame) const override
@@ -458,8 +473,11 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
         ended = quitRequested || songEnded || frame == end || stopRequested() || output.failed();
     }
 
+    // A failure's cause goes on a line of its own, and the summary names no
+    // output that was not made.
+    progress.endLine();
     const bool written = output.finish();
-    progress.finish(frame - settings.fromFrame, output.written(settings.fromFrame));
+    progress.finish(frame - settings.fromFrame, written ? output.written(settings.fromFrame) : "");
     return written ? 0 : 1;
 }
 

@@ -1,6 +1,8 @@
 #include "shell/FrameWriter.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "assets/PngWriter.h"
 
@@ -65,13 +67,13 @@ bool FrameWriter::finish()
 {
     std::unique_lock<std::mutex> guard(lock);
     changed.wait(guard, [this] { return jobs.empty() && busyWorkers == 0; });
-    return failedPath.empty();
+    return failure.empty();
 }
 
 std::string FrameWriter::firstFailure()
 {
     std::lock_guard<std::mutex> guard(lock);
-    return failedPath;
+    return failure;
 }
 
 void FrameWriter::runWorker()
@@ -88,12 +90,14 @@ void FrameWriter::runWorker()
         guard.unlock();
 
         const std::string path = framePath(folder, job.frame);
+        errno = 0;
         const bool written = writeRgbPng(path, {job.pixels.data(), width, height}, level);
+        const int cause = errno;
 
         guard.lock();
         --busyWorkers;
-        if (!written && failedPath.empty())
-            failedPath = path;
+        if (!written && failure.empty())
+            failure = path + ": " + (cause != 0 ? std::strerror(cause) : "write failed");
         spareBuffers.push_back(std::move(job.pixels));
         changed.notify_all();
     }

@@ -28,7 +28,8 @@ public:
     void write(int64_t frame, std::vector<uint8_t> pixels);
     // Waits until every queued frame is written; true when all of them were.
     bool finish();
-    // The first frame file that could not be written; empty while none failed.
+    // The first frame file that could not be written and why
+    // ("capture/frame_000042.png: No space left on device"); empty while none failed.
     std::string firstFailure();
 
     // The file of frame number `frame` in `folder`: frame_000042.png.
@@ -55,6 +56,6 @@ private:
     std::vector<std::vector<uint8_t>> spareBuffers;
     int busyWorkers = 0;
     bool stopping = false;
-    std::string failedPath;
+    std::string failure;
     std::vector<std::thread> workerThreads;
 };

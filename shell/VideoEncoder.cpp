@@ -69,6 +69,9 @@ std::vector<std::string> VideoEncoder::arguments() const
     const bool matroska = lowerCaseExtension(settings.path) == "mkv";
     std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
+        // A file that cannot be finished (a full disk) fails the run: without
+        // it ffmpeg reports a failed trailer and still exits with 0.
+        "-xerror",
         // Raw streams say what they are: ffmpeg need not read ahead to find
         // out, which it would do on one pipe while the other waits for it.
         "-probesize", "32", "-analyzeduration", "0",

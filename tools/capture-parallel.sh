@@ -2,8 +2,8 @@
 # Captures a show into one video file with several demo_capture jobs at once:
 # the show's frames are cut into ranges, GNU parallel captures each range into
 # a part of its own (on this machine, or on other hosts over ssh), and ffmpeg
-# joins the parts without encoding the pictures again. The sound of the parts
-# is lossless (FLAC) and is encoded once, in the join.
+# joins the parts without encoding the pictures again. The parts' sound is
+# the samples themselves (16-bit PCM), encoded once, in the join.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 me=capture-parallel
@@ -33,7 +33,7 @@ gives with the same options.
   --overwrite         replace FILE
   --fps, --size, --from, --frames, --video-options
                       as demo_capture takes them, for every part; the parts'
-                      sound is always FLAC, so sound options go in --join-options
+                      sound is always PCM, so sound options go in --join-options
   --join-options TEXT ffmpeg output options for the join, such as the sound's
                       codec and rate (default: AAC at 192 kb/s, FLAC in .mkv)
   --help              this text
@@ -152,7 +152,7 @@ done > "$ranges"
 # --return brings it back; here (sshlogin ":") straight into the scratch
 # folder, as GNU parallel would run a job here in a folder of its own too.
 capture_line="$(printf '%q ' "$capture" "${capture_options[@]}" --video-options \
-  "$video_options -c:a flac") --overwrite --from {1} --frames {2} --video \"\$here\"/{3}"
+  "$video_options -c:a pcm_s16le") --overwrite --from {1} --frames {2} --video \"\$here\"/{3}"
 job="here=\$(pwd); [ \"\${PARALLEL_SSHLOGIN:-:}\" != : ] || here=$(printf %q "$scratch");"
 job+=" cd $(printf %q "$show") || exit 1;"
 job+=" if [ -n \"\${DISPLAY:-}\" ]; then $capture_line;"
@@ -193,7 +193,7 @@ while read -r _ count file; do
 done < "$ranges" > list
 read -r -a join_words <<< "$join_options"
 echo "$me: joining the parts" >&2
-ffmpeg -hide_banner -loglevel error -y -f concat -safe 0 -i list -map 0:v -map 0:a \
+ffmpeg -hide_banner -loglevel error -xerror -y -f concat -safe 0 -i list -map 0:v -map 0:a \
   -c:v copy "${sound[@]}" "${join_words[@]}" "$partial" 2> join.log ||
   die "ffmpeg could not join the parts: $(tail -n 3 join.log)"
 # ffmpeg passes over a part it cannot read: the count of pictures tells.

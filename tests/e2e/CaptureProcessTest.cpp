@@ -514,6 +514,34 @@ TEST(CaptureVideo, HoldsThePictureCapturesFramesAndSound)
     EXPECT_LT(difference / double(lossy.size()), 3.0);
 }
 
+// A disk that fills during the capture (here a limit on the size of a file,
+// which fails writes as a full disk does): the cause on a line of its own,
+// exit status 1, no summary naming the output, and no video left.
+TEST(CaptureFullDisk, StopsAndSaysWhy)
+{
+    TempDir show, scratch;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    // The limit, 50 KiB, is under a second of 16-bit sound.
+    const std::pair<const char*, const char*> outputs[] = {
+        {"--out pictures", "\ndemo_capture: cannot write pictures/soundtrack.wav: File too large\n"},
+        {"--video show.mkv --video-options '-c:a pcm_s16le'",
+         "\ndemo_capture: ffmpeg could not make show.mkv (exit status 1): "},
+    };
+    for (const auto& [arguments, message] : outputs) {
+        const CommandRun run = runCommand(
+            "cd '" + show.path() + "' && trap '' XFSZ && ulimit -f 100 && exec timeout 300 " +
+                DEMO_CAPTURE_PATH " " + arguments,
+            scratch.path());
+        EXPECT_EQ(run.status, 1) << arguments << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("video: "), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("frames: "), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(show.path() + "/show.mkv"));
+    EXPECT_FALSE(fs::exists(show.path() + "/show.partial.mkv"));
+}
+
 // --- frame sizes ---------------------------------------------------------------
 
 using Point = std::pair<int, int>;
