@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "audio/WavWriter.h"
@@ -227,13 +228,21 @@ bool clearEarlierCapture(const CaptureSettings& settings, std::string& error)
     return true;
 }
 
-// The frame at which the capture stops: the module's end, or the limit if
-// that comes first; -1 when neither is known.
+// The frame at which the capture stops: the module's end, the show's end or
+// the limit, whichever comes first; -1 when none is known.
 int64_t endFrame(const CaptureSettings& settings, const ShowTimeline& timeline)
 {
     int64_t frames = -1;
     if (musicPlayer.playsSong())
         frames = framesOfModule(timeline.moduleFrames(), settings.fps);
+    // The frame whose step passes the order's last scene ends the show, and
+    // is the last one written.
+    for (const ShowTimeline::Entry& entry : timeline.entries()) {
+        if (entry.move == ShowTimeline::SceneMove::EndsShow) {
+            frames = frames < 0 ? entry.step + 1 : std::min(frames, entry.step + 1);
+            break;
+        }
+    }
     if (settings.frameLimit >= 0) {
         const int64_t limit = settings.fromFrame + settings.frameLimit;
         frames = frames < 0 ? limit : std::min(frames, limit);
@@ -316,6 +325,56 @@ private:
     const int64_t total;
     const WallClock::time_point start = WallClock::now();
     bool lineOpen = false;  // a progress line waits for its end
+};
+
+// With --timings, where a capture's time goes, stage by stage, for measuring
+// it. The drawing is waited for (glFinish), so that a driver that draws when
+// the pixels are read does not count its drawing as reading back.
+class StageTimes {
+public:
+    explicit StageTimes(bool wanted) : on(wanted) {}
+
+    // Ends the stage that began at the last mark, adding its time to `stage`.
+    void mark(double& stage)
+    {
+        if (!on)
+            return;
+        const WallClock::time_point now = WallClock::now();
+        stage += std::chrono::duration<double>(now - last).count();
+        last = now;
+    }
+    void markDrawing()
+    {
+        if (on)
+            glFinish();
+        mark(drawing);
+    }
+
+    void report() const
+    {
+        if (!on)
+            return;
+        rusage own{}, children{};
+        getrusage(RUSAGE_SELF, &own);
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::fprintf(stderr,
+                     "timings: sound %.1f s, drawing %.1f s, reading back %.1f s, handing "
+                     "frames over %.1f s; CPU time: demo_capture %.1f s, ffmpeg %.1f s\n",
+                     sound, drawing, readingBack, handingOver, cpuSeconds(own),
+                     cpuSeconds(children));
+    }
+
+    double sound = 0.0, drawing = 0.0, readingBack = 0.0, handingOver = 0.0;
+
+private:
+    static double cpuSeconds(const rusage& usage)
+    {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    const bool on;
+    WallClock::time_point last = WallClock::now();
 };
 
 // Where a capture's frames and sound go.
@@ -446,6 +505,7 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
     const int64_t end = endFrame(settings, timeline);
     Progress progress(settings.fps, expectedFrames(settings, end));
 
+    StageTimes times(settings.timings);
     int64_t frame = settings.fromFrame;
     bool ended = frame == end;
     while (!ended) {
@@ -459,12 +519,16 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
             output.writeSound(audio.data(), audioFrames);
             songEnded = musicPlayer.playsSong() && songFrames < audioFrames;
         }
+        times.mark(times.sound);
         queueFrameValues(frame, settings.fps, cursor);
 
         drawFrameContents();
+        times.markDrawing();
         std::vector<uint8_t> pixels = output.takeBuffer();
         surface.readPixels(pixels);
+        times.mark(times.readingBack);
         output.writeFrame(frame, std::move(pixels));
+        times.mark(times.handingOver);
         ++frame;
         frameClock.tickAt(double(frame) / settings.fps);
         progress.show(frame - settings.fromFrame);
@@ -478,6 +542,7 @@ int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
     progress.endLine();
     const bool written = output.finish();
     progress.finish(frame - settings.fromFrame, written ? output.written(settings.fromFrame) : "");
+    times.report();
     return written ? 0 : 1;
 }
 
@@ -610,6 +675,8 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
             settings.overwrite = true;
         } else if (option == "--count-frames") {
             settings.countFrames = true;
+        } else if (option == "--timings") {
+            settings.timings = true;
         } else if (!takesValue(option)) {
             error = "unknown argument \"" + option + "\"";
             return false;
@@ -632,7 +699,7 @@ std::string captureUsage()
     return "Usage: demo_capture [--fps N] [--size WxH]\n"
            "                    [--out FOLDER | --video FILE [--video-options TEXT]]\n"
            "                    [--from FRAME] [--frames N] [--count-frames] [--overwrite]\n"
-           "                    [--help]\n"
+           "                    [--timings] [--help]\n"
            "\n"
            "Plays the show in the working directory (like the player: data\\globals.ksc\n"
            "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
@@ -676,6 +743,10 @@ std::string captureUsage()
            "                 capture left in FOLDER (and nothing else there) first;\n"
            "                 without it a FOLDER that holds them is refused; with\n"
            "                 --video, replace FILE\n"
+           "  --timings      say at the end where the time went: the sound, drawing\n"
+           "                 (waited for, which slows it a little), reading the pixels\n"
+           "                 back, handing the frames over (to ffmpeg, or to the PNG\n"
+           "                 writers), and the CPU time of demo_capture and of ffmpeg\n"
            "  --help         this text\n"
            "\n"
            "A show without music needs --frames, as nothing else ends it. The progress\n"

@@ -33,6 +33,7 @@ struct CaptureSettings {
     std::string videoPath;    // one video file instead of the folder's files; empty for none
     std::vector<std::string> videoOptions;  // for ffmpeg, after the defaults
     bool countFrames = false; // print how many frames the capture would write, and stop
+    bool timings = false;     // say where the capture's time went
     bool help = false;
 };
 

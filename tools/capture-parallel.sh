@@ -98,9 +98,7 @@ extension=${video_name##*.}
 [ "$extension" != "$video_name" ] || die "$video: the name needs an extension (.mp4, .mkv, ...) for its container" 2
 [ ! -e "$video" ] || [ "$overwrite" = 1 ] || die "$video: the file exists: give --overwrite to replace it, or another name"
 partial="$video_dir/${video_name%.*}.partial.$extension"
-: > "$partial" 2>/dev/null || die "$video: cannot write in $video_dir"
-
-scratch=$(mktemp -d "$video_dir/.$me.XXXXXX")
+scratch=$(mktemp -d "$video_dir/.$me.XXXXXX" 2>/dev/null) || die "$video: cannot write in $video_dir"
 trap 'rm -rf "$scratch"; rm -f "$partial"' EXIT
 
 if [ -z "$capture" ]; then
@@ -165,10 +163,30 @@ if [ -n "$sshlogin" ]; then
   remote=(--sshlogin "$sshlogin" --workdir ... --return {3} --return {3}.log --cleanup)
 fi
 
+# Every ten seconds, the frames the jobs on this machine have captured, read
+# off their progress lines (another host's log comes back with its part).
+report_progress() {
+  while sleep 10; do
+    local captured=0 log
+    for log in part_*.nut.log; do
+      [ -f "$log" ] || continue
+      captured=$((captured + $(tr '\r' '\n' < "$log" |
+        awk '/^(frame|captured) [0-9]+/ { n = $2 } END { print n + 0 }')))
+    done
+    echo "$me: $captured of $total frames captured" >&2
+  done
+}
+
 echo "$me: capturing $total frames in $parts parts, $jobs at once" >&2
 cd "$scratch"
-if ! parallel --will-cite --jobs "$jobs" --colsep ' ' --halt now,fail=1 --line-buffer \
-    "${remote[@]}" "$job" :::: "$ranges"; then
+report_progress &
+reporter=$!
+trap 'kill "$reporter" 2>/dev/null; rm -rf "$scratch"; rm -f "$partial"' EXIT
+jobs_status=0
+parallel --will-cite --jobs "$jobs" --colsep ' ' --halt now,fail=1 --line-buffer \
+  "${remote[@]}" "$job" :::: "$ranges" || jobs_status=$?
+kill "$reporter" 2>/dev/null || true
+if [ "$jobs_status" != 0 ]; then
   for log in part_*.nut.log; do
     [ -s "$log" ] || continue
     grep -q "demo_capture:" "$log" || continue

@@ -440,6 +440,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureCount,
                                            CountCase{"--frames 10", 0, "10\n"},
                                            CountCase{"--from 36", 1, ""}));
 
+// The second Z00 of the "samerow" module, at 1.2 s, passes the last of two
+// scenes and so ends the show 0.72 s before its module: the count is the
+// frames the capture writes, up to the frame whose step ends it.
+TEST(CaptureCountEarlyEnd, IsTheFramesTheCaptureWrites)
+{
+    TempDir show;
+    const std::string tool =
+        "python3 " SHOW_DIR "/../tools/make_xm.py samerow " + show.path() + "/data/samerow.xm";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    show.write("data/globals.ksc", "new scene data\\one.ksc one\nnew scene data\\one.ksc two\n"
+                                   "music on\nmusic file data\\samerow.xm\nscenes one two\n");
+    show.write("data/materials.ksc",
+               "red,data\\none.bmp,GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR,1,0,0,1;");
+    show.write("data/one.ksc", "on load\nnew background back\nload red\nend new\n");
+    const CommandRun count = runCapture(show.path(), "--count-frames");
+    ASSERT_EQ(count.status, 0) << count.err;
+    const size_t frames = std::stoul(count.out);
+    EXPECT_GE(frames, 36u);  // the Z00 at 1.2 s is handled
+    EXPECT_LT(frames, 58u);  // the module's 1.92 s
+    ASSERT_EQ(runCapture(show.path(), "--out frames").status, 0);
+    EXPECT_EQ(fileNames(show.path() + "/frames").size(), frames + 1);  // and the WAV
+}
+
 // --- video files ---------------------------------------------------------------
 
 // The frames of a video file as ffmpeg decodes them: RGB, top row first.
