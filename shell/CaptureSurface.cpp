@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/ScreenSpace.h"

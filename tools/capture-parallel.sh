@@ -181,7 +181,7 @@ echo "$me: capturing $total frames in $parts parts, $jobs at once" >&2
 cd "$scratch"
 report_progress &
 reporter=$!
-trap 'kill "$reporter" 2>/dev/null; rm -rf "$scratch"; rm -f "$partial"' EXIT
+trap 'kill "$reporter" 2>/dev/null || true; rm -rf "$scratch"; rm -f "$partial"' EXIT
 jobs_status=0
 parallel --will-cite --jobs "$jobs" --colsep ' ' --halt now,fail=1 --line-buffer \
   "${remote[@]}" "$job" :::: "$ranges" || jobs_status=$?
