@@ -495,14 +495,13 @@ private:
     bool stopped = false;  // ffmpeg took no more frames
 };
 
-// Draws, reads back and writes frames until the show or its module ends, the
-// limit is reached or the window is closed. Returns the exit status.
-int captureFrames(const CaptureSettings& settings, const ShowTimeline& timeline,
-                  TimelineCursor& cursor, const CaptureSurface& surface, CaptureOutput& output)
+// Draws, reads back and writes frames until frame `end` (see endFrame; -1
+// for none), the show's end or the window is closed. Returns the exit status.
+int captureFrames(const CaptureSettings& settings, int64_t end, TimelineCursor& cursor,
+                  const CaptureSurface& surface, CaptureOutput& output)
 {
     const int rate = musicPlayer.sound.mixRate();
     std::vector<int16_t> audio(stereo * (size_t(rate / settings.fps) + 1));
-    const int64_t end = endFrame(settings, timeline);
     Progress progress(settings.fps, expectedFrames(settings, end));
 
     StageTimes times(settings.timings);
@@ -602,19 +601,18 @@ FILE* standardOutputForAnswer()
     return stream ? stream : stdout;
 }
 
-// Captures into the video file or the folder the settings name.
-int captureInto(const CaptureSettings& settings, const ShowTimeline& timeline,
-                TimelineCursor& cursor, const CaptureSurface& surface)
+// Captures up to frame `end` into the video file or the folder the settings name.
+int captureInto(const CaptureSettings& settings, int64_t end, TimelineCursor& cursor,
+                const CaptureSurface& surface)
 {
     if (!settings.videoPath.empty()) {
         VideoFile video;
-        const int64_t expected = expectedFrames(settings, endFrame(settings, timeline));
-        return video.open(settings, expected)
-                   ? captureFrames(settings, timeline, cursor, surface, video)
+        return video.open(settings, expectedFrames(settings, end))
+                   ? captureFrames(settings, end, cursor, surface, video)
                    : 1;
     }
     PictureFiles pictures(settings.folder, settings.width, settings.height);
-    return pictures.open() ? captureFrames(settings, timeline, cursor, surface, pictures) : 1;
+    return pictures.open() ? captureFrames(settings, end, cursor, surface, pictures) : 1;
 }
 
 // Reads the show and captures it, or counts its frames for --count-frames
@@ -644,7 +642,8 @@ int captureShow(const CaptureSettings& settings, FILE* answer)
     musicPlayer.stopSyncCallback();
     TimelineCursor cursor(timeline);
 
-    const int64_t frames = expectedFrames(settings, endFrame(settings, timeline));
+    const int64_t end = endFrame(settings, timeline);
+    const int64_t frames = expectedFrames(settings, end);
     if (!musicPlayer.playsSong() && settings.frameLimit < 0) {
         std::fprintf(stderr, "demo_capture: the show plays no music, so nothing ends it: "
                              "give --frames N\n");
@@ -659,7 +658,7 @@ int captureShow(const CaptureSettings& settings, FILE* answer)
         std::fprintf(answer, "%lld\n", static_cast<long long>(frames));
         return std::fflush(answer) == 0 ? 0 : 1;
     }
-    return captureInto(settings, timeline, cursor, surface);
+    return captureInto(settings, end, cursor, surface);
 }
 
 }  // namespace

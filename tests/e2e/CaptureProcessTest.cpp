@@ -18,6 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// runCommand for a command under `timeout`, whose status 124 says it timed out.
+CommandRun runTimed(const std::string& command, const std::string& scratch)
+{
+    CommandRun run = runCommand(command, scratch);
+    if (run.status == 124)
+        run.status = -1;  // timed out
+    return run;
+}
+
 // Runs the built demo_capture in `folder` with `arguments` on the display of
 // the test run; `environment` goes before the command.
 CommandRun runCapture(const std::string& folder, const std::string& arguments,
@@ -26,12 +35,9 @@ CommandRun runCapture(const std::string& folder, const std::string& arguments,
     // The limit only keeps a broken build from hanging the suite.
     // The environment is the program's only (a PATH without ffmpeg must not
     // hide `timeout`).
-    const std::string command = "cd '" + folder + "' && timeout 300 env " + environment +
-                                " " DEMO_CAPTURE_PATH " " + arguments;
-    CommandRun run = runCommand(command, folder);
-    if (run.status == 124)
-        run.status = -1;  // timed out
-    return run;
+    return runTimed("cd '" + folder + "' && timeout 300 env " + environment +
+                        " " DEMO_CAPTURE_PATH " " + arguments,
+                    folder);
 }
 
 struct Rgb {
@@ -677,13 +683,10 @@ CommandRun runParallelCapture(const TempDir& show, const std::string& arguments,
                               const std::string& capture = DEMO_CAPTURE_PATH)
 {
     const TempDir scratch;  // for the command's output, away from the show's files
-    CommandRun run = runCommand("cd '" + show.path() + "' && timeout 600 " TOOLS_DIR
-                                "/capture-parallel.sh --capture '" + capture + "' --show '" +
-                                    show.path() + "' " + arguments,
-                                scratch.path());
-    if (run.status == 124)
-        run.status = -1;  // timed out
-    return run;
+    return runTimed("cd '" + show.path() + "' && timeout 600 " TOOLS_DIR
+                    "/capture-parallel.sh --capture '" + capture + "' --show '" + show.path() +
+                        "' " + arguments,
+                    scratch.path());
 }
 
 const char* const losslessVideo = "--video-options '-c:v libx264rgb -qp 0 -pix_fmt rgb24'";
@@ -728,25 +731,13 @@ TEST(CaptureParallel, JoinsPartsIntoTheSingleCapture)
         EXPECT_TRUE(name[0] != '.' && name.find("partial") == std::string::npos) << name;
 }
 
-struct ParallelCase {
-    const char* title;
-    const char* arguments;
-    int status;
-    const char* message;  // a piece of what it prints
-};
-
-std::ostream& operator<<(std::ostream& out, const ParallelCase& c)
-{
-    return out << c.title;
-}
-
-class CaptureParallelCommand : public ::testing::TestWithParam<ParallelCase> {};
+class CaptureParallelCommand : public ::testing::TestWithParam<CommandCase> {};
 
 // A bad option, an output in the way, a range past the end or a job that
 // fails: a message, an exit status, and no video, partial file or parts left.
 TEST_P(CaptureParallelCommand, ExitsWithItsStatusAndLeavesNoParts)
 {
-    const ParallelCase c = GetParam();
+    const CommandCase c = GetParam();
     TempDir show;
     ASSERT_NO_FATAL_FAILURE(writeShow(show));
     show.write("earlier.mp4", "an earlier video");
@@ -769,16 +760,16 @@ TEST_P(CaptureParallelCommand, ExitsWithItsStatusAndLeavesNoParts)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureParallelCommand,
     ::testing::Values(
-        ParallelCase{"unknown", "--video show.mp4 --speed 3", 2, "unknown argument \"--speed\""},
-        ParallelCase{"no_video", "--jobs 2", 2, "give --video FILE"},
-        ParallelCase{"jobs_zero", "--video show.mp4 --jobs 0", 2, "--jobs takes a whole number"},
-        ParallelCase{"no_extension", "--video show", 2, "the name needs an extension"},
-        ParallelCase{"exists", "--video earlier.mp4", 1, "the file exists: give --overwrite"},
-        ParallelCase{"folder_missing", "--video none/show.mp4", 1, "no such folder"},
-        ParallelCase{"bad_size", "--video show.mp4 --size 0x600", 2, "--size takes WIDTHxHEIGHT"},
-        ParallelCase{"past_the_end", "--video show.mp4 --from 100", 1,
-                     "the show ends before frame 100"},
-        ParallelCase{"job_fails", "--video show.mp4 --parts 3", 1,
-                     "part_0002.nut failed:\ndemo_capture: show.partial.mp4: No space left"}));
+        CommandCase{"unknown", "--video show.mp4 --speed 3", "", 2, "unknown argument \"--speed\""},
+        CommandCase{"no_video", "--jobs 2", "", 2, "give --video FILE"},
+        CommandCase{"jobs_zero", "--video show.mp4 --jobs 0", "", 2, "--jobs takes a whole number"},
+        CommandCase{"no_extension", "--video show", "", 2, "the name needs an extension"},
+        CommandCase{"exists", "--video earlier.mp4", "", 1, "the file exists: give --overwrite"},
+        CommandCase{"folder_missing", "--video none/show.mp4", "", 1, "no such folder"},
+        CommandCase{"bad_size", "--video show.mp4 --size 0x600", "", 2, "--size takes WIDTHxHEIGHT"},
+        CommandCase{"past_the_end", "--video show.mp4 --from 100", "", 1,
+                    "the show ends before frame 100"},
+        CommandCase{"job_fails", "--video show.mp4 --parts 3", "", 1,
+                    "part_0002.nut failed:\ndemo_capture: show.partial.mp4: No space left"}));
 
 }  // namespace
