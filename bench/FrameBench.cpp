@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 
 namespace {
@@ -33,13 +34,14 @@ int main(int argc, char* argv[])
     setUpGl();
     setUpInput();
     loadShow();
-    for (int i = 0; i < warmUpFrames && !quitRequested; ++i)
-        runFrame();
+    bool goesOn = true;
+    for (int i = 0; i < warmUpFrames && goesOn && !quitRequested; ++i)
+        goesOn = runFrame();
 
     const auto start = std::chrono::steady_clock::now();
     int drawn = 0;
-    for (; drawn < frames && !quitRequested; ++drawn)
-        runFrame();
+    for (; drawn < frames && goesOn && !quitRequested; ++drawn)
+        goesOn = runFrame();
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
 
     shutDown();

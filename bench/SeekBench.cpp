@@ -16,9 +16,9 @@
 #include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
 #include "shell/Player.h"
-#include "shell/ShowSeek.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void drawAndShow()
+void showDrawnFrame()
 {
-    drawFrameContents();
     glFinish();
     SDL_GL_SwapBuffers();
 }
@@ -46,10 +45,10 @@ double drawnFramesPerSecond(ShowTimeline& timeline)
     TimelineCursor cursor(timeline);
     const Clock::time_point start = Clock::now();
     int64_t frame = 0;
-    for (; frame < drawnFrames && !quitRequested; ++frame) {
-        queueFrameValues(frame, fps, cursor);
-        drawAndShow();
-        frameClock.tickAt(double(frame + 1) / fps);
+    bool goesOn = true;
+    while (frame < drawnFrames && goesOn) {
+        goesOn = stepShowFrame(frame++, fps, cursor);
+        showDrawnFrame();
     }
     return double(frame) / secondsSince(start);
 }
@@ -97,7 +96,8 @@ int main(int argc, char* argv[])
         frameClock.shown = true;
         stepping = secondsSince(stepStart);
         queueFrameValues(target, fps, cursor);
-        drawAndShow();
+        drawFrameContents();
+        showDrawnFrame();
         if (k == 0) {
             coldSeek = secondsSince(start);
             coldRead = reads.back();

@@ -15,15 +15,16 @@
 #include "assets/Texture.h"
 #include "audio/SoundSong.h"
 #include "base/FilePath.h"
+#include "base/ShowTime.h"
 #include "base/FileWatch.h"
 #include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
+#include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
 #include "shell/AuthorDisplay.h"
 #include "shell/Player.h"
-#include "shell/ShowSeek.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ private:
     void startAt(double seconds);
     void runFrame();
     void advanceTime();
-    void drawPicture(bool stepping);
+    bool drawPicture(bool stepping);
     void noteSyncs(size_t firstEntry);
     void lookAtFiles();
     void reload();
@@ -136,7 +137,6 @@ private:
     bool paused = false;
     bool stepRequested = false;
     bool ended = false;             // the show ran past its last scene
-    bool quitByUser = false;
     bool displayOn = true;
     double loopStart = -1.0;
     double loopEnd = -1.0;
@@ -156,7 +156,6 @@ int SeekingPlayer::eventFilter(const SDL_Event* event)
 {
     if (event->type == SDL_QUIT) {
         quitRequested = true;
-        active->quitByUser = true;
     } else if (event->type == SDL_KEYDOWN) {
         active->handleKey(event->key.keysym.sym);
     }
@@ -184,10 +183,9 @@ void SeekingPlayer::goToFrame(int64_t frame)
     // Past the module's end there is nothing left to step to.
     if (timeline.moduleFrames() > 0)
         frame = std::min<int64_t>(frame, int64_t(std::ceil(timeline.lengthSeconds() * fps)));
-    const int64_t reached = fastForward(frame, fps, *cursor);
-    ended = quitRequested;
-    quitRequested = false;
-    showSeconds = double(reached) / fps;
+    const FastForward reached = fastForward(frame, fps, *cursor);
+    ended = reached.showEnded;
+    showSeconds = double(reached.frames) / fps;
     recentSyncs.clear();
     if (musicPlayer.song)
         musicPlayer.sound.seekSong(musicPlayer.song, showSeconds);
@@ -207,12 +205,10 @@ void SeekingPlayer::pause(bool on)
 void SeekingPlayer::showEnded()
 {
     ended = true;
-    if (!options.author) {
-        quitRequested = true;
-        return;
-    }
-    // The author may still want to look at the last picture or go back.
-    pause(true);
+    // Without authoring the run ends here; the author may still want to
+    // look at the last picture or go back.
+    if (options.author)
+        pause(true);
 }
 
 bool SeekingPlayer::resolveStart(double& seconds)
@@ -287,7 +283,6 @@ void SeekingPlayer::handleKey(SDLKey key)
 {
     if (key == SDLK_ESCAPE) {
         quitRequested = true;
-        quitByUser = true;
         return;
     }
     if (!options.author) {
@@ -344,19 +339,20 @@ void SeekingPlayer::noteSyncs(size_t firstEntry)
 }
 
 // The frame's picture: while playing (or stepping) a frame step as the player
-// makes it; while paused the scene as it stands, without updating it.
-void SeekingPlayer::drawPicture(bool stepping)
+// makes it; while paused the scene as it stands, without updating it. False
+// once the show has ended.
+bool SeekingPlayer::drawPicture(bool stepping)
 {
     if (!stepping) {
         beginFrame();
         demoSequence.redraw(frameClock);
         screenOverlay.draw(frameClock);
-        return;
+        return true;
     }
     const size_t firstEntry = cursor->nextEntry();
     cursor->queueArrivedBy(uint64_t(showSeconds * ShowTimeline::rate), musicPlayer);
     noteSyncs(firstEntry);
-    drawFrameContents();
+    return drawFrameContents();
 }
 
 void SeekingPlayer::drawDisplay()
@@ -425,7 +421,7 @@ void SeekingPlayer::runFrame()
     advanceTime();
     const bool stepping = !paused || stepRequested;
     stepRequested = false;
-    drawPicture(stepping);
+    const bool goesOn = drawPicture(stepping);
     drawDisplay();
     frameClock.tickAt(showSeconds);
     glFlush();
@@ -443,10 +439,8 @@ void SeekingPlayer::runFrame()
         say(text);
         savedAtNanoseconds = -1;
     }
-    if (quitRequested && !quitByUser) {
-        quitRequested = false;
+    if (!goesOn)
         showEnded();
-    }
 }
 
 int SeekingPlayer::run(Uint32 videoFlags)
@@ -476,7 +470,7 @@ int SeekingPlayer::run(Uint32 videoFlags)
     } else {
         if (start > 0.0)
             startAt(start);
-        while (!quitRequested)
+        while (!quitRequested && !(ended && !options.author))
             runFrame();
     }
     display.release();
@@ -487,28 +481,6 @@ int SeekingPlayer::run(Uint32 videoFlags)
 }
 
 }  // namespace
-
-bool readShowTime(const std::string& text, double& seconds)
-{
-    const size_t colon = text.find(':');
-    const std::string minutesText = colon == std::string::npos ? "" : text.substr(0, colon);
-    const std::string secondsText = colon == std::string::npos ? text : text.substr(colon + 1);
-    if (secondsText.empty() || secondsText.find_first_not_of("0123456789.") != std::string::npos ||
-        std::count(secondsText.begin(), secondsText.end(), '.') > 1 || secondsText == ".")
-        return false;
-    double minutes = 0.0;
-    if (colon != std::string::npos) {
-        const size_t wholeDigits = std::min(secondsText.find('.'), secondsText.size());
-        if (minutesText.empty() || minutesText.find_first_not_of("0123456789") != std::string::npos ||
-            minutesText.size() > 6 || wholeDigits > 2 || std::atof(secondsText.c_str()) >= 60.0)
-            return false;
-        minutes = std::atof(minutesText.c_str());
-    }
-    if (secondsText.size() > 12)
-        return false;
-    seconds = minutes * 60.0 + std::atof(secondsText.c_str());
-    return true;
-}
 
 bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& options,
                           std::string& error)

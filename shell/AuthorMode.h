@@ -23,10 +23,6 @@ bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& opt
 // The --help text of `program`.
 std::string playerUsage(const std::string& program);
 
-// A time of the show: seconds ("95", "95.5") or minutes and seconds
-// ("1:35", "1:35.5"). False for anything else.
-bool readShowTime(const std::string& text, double& seconds);
-
 // The seeking player: start-up, frame loop until a quit, shutdown. Returns
 // the exit status (2 when --start names no time and no scene of the order).
 int runSeekingPlayer(Uint32 videoFlags, const PlayerOptions& options);

@@ -4,12 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assets/FontTextures.h"
-#include "assets/Material.h"
-#include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
-#include "sequence/ScreenOverlay.h"
+#include "sequence/ShowRun.h"
 
 SDL_Surface* screenSurface = nullptr;
 bool quitRequested = false;
@@ -101,71 +98,15 @@ int eventFilter(const SDL_Event* event)
     return 1;
 }
 
-void setFixedGlState()
-{
-    glEnable(GL_DITHER);
-    glEnable(GL_TEXTURE_2D);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0.7f, 0.0f, 0.5f, 1.0f);
-}
-
-void loadShow()
-{
-    loadShowFiles();
-    frameClock.start();
-    frameClock.tick();
-    openShow();
-}
-
-void loadShowFiles()
-{
-    screenOverlay.init();
-    setFixedGlState();
-    loadMaterials("data\\materials.ksc");
-    demoSequence.loadGlobals("data\\globals.ksc");
-}
-
-void openShow()
-{
-    screenOverlay.sync(3, frameClock);
-    quitRequested = false;
-}
-
-void drawFrame()
-{
-    drawFrameContents();
-    frameClock.tick();
-}
-
-void beginFrame()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glDisable(GL_TEXTURE_2D);
-}
-
-void drawFrameContents()
-{
-    beginFrame();
-    demoSequence.handleQueuedSyncValues(musicPlayer, frameClock);
-    if (!demoSequence.frameStep(frameClock))
-        quitRequested = true;
-    screenOverlay.draw(frameClock);
-}
-
-void runFrame()
+bool runFrame()
 {
     // One event per pass; the filter does all input handling inside the poll.
     SDL_Event event;
     SDL_PollEvent(&event);
-    drawFrame();
+    const bool goesOn = drawFrame();
     glFlush();
     SDL_GL_SwapBuffers();
+    return goesOn;
 }
 
 void shutDown()
@@ -173,17 +114,6 @@ void shutDown()
     showBlackFrame();
     musicPlayer.stop();
     SDL_Quit();
-}
-
-void releaseShow()
-{
-    // Once the sound system is closed no sync value can arrive any more.
-    musicPlayer.release();
-    // Scene objects point into the material library and draw with the font
-    // sheets: the scenes go first.
-    demoSequence.clearScenes();
-    materialLibrary.clear();
-    fontTextures.release();
 }
 
 int runPlayer(Uint32 videoFlags)
@@ -196,8 +126,8 @@ int runPlayer(Uint32 videoFlags)
     setUpGl();
     setUpInput();
     loadShow();
-    while (!quitRequested)
-        runFrame();
+    while (!quitRequested && runFrame()) {
+    }
     shutDown();
     releaseShow();
     return 0;

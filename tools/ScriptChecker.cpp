@@ -22,6 +22,7 @@
 #include "base/TextFile.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
 #include "shell/Player.h"
 #include "NoteReport.h"

@@ -54,7 +54,7 @@ positive_count() {
 }
 
 video="" jobs=$(nproc) parts="" sshlogin="" show="$top/show" capture="" overwrite=0
-fps=30 from=0 capture_options=() range_options=() video_options="" join_options=""
+capture_options=() range_options=() video_options="" join_options=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --help) usage; exit 0 ;;
@@ -70,10 +70,8 @@ while [ $# -gt 0 ]; do
     --sshlogin) sshlogin=$2 ;;
     --show) show=$2 ;;
     --capture) capture=$2 ;;
-    --fps) fps=$2; capture_options+=("$1" "$2") ;;
-    --from) from=$2; range_options+=("$1" "$2") ;;
-    --frames) range_options+=("$1" "$2") ;;
-    --size) capture_options+=("$1" "$2") ;;
+    --fps|--size) capture_options+=("$1" "$2") ;;
+    --from|--frames) range_options+=("$1" "$2") ;;
     --video-options) video_options=$2 ;;
     --join-options) join_options=$2 ;;
   esac
@@ -97,9 +95,9 @@ video="$video_dir/$video_name"
 extension=${video_name##*.}
 [ "$extension" != "$video_name" ] || die "$video: the name needs an extension (.mp4, .mkv, ...) for its container" 2
 [ ! -e "$video" ] || [ "$overwrite" = 1 ] || die "$video: the file exists: give --overwrite to replace it, or another name"
-partial="$video_dir/${video_name%.*}.partial.$extension"
+partial=""
 scratch=$(mktemp -d "$video_dir/.$me.XXXXXX" 2>/dev/null) || die "$video: cannot write in $video_dir"
-trap 'rm -rf "$scratch"; rm -f "$partial"' EXIT
+trap 'rm -rf "$scratch"; [ -z "$partial" ] || rm -f "$partial"' EXIT
 
 if [ -z "$capture" ]; then
   echo "$me: building demo_capture" >&2
@@ -112,29 +110,30 @@ fi
 [ -x "$capture" ] || die "$capture: no such program"
 capture=$(cd "$(dirname "$capture")" && pwd)/$(basename "$capture")
 
-# A job draws on the display it is given, or on a virtual display of its own;
-# each job slot starts looking for a free display number at its own place, so
-# jobs that start together do not race for one.
-on_display() {
-  local slot=$1
-  shift
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -n $((100 + slot * 10)) -s "-screen 0 1024x768x24" "$@"
-  fi
-}
-
+# demo_capture says what it would capture with these options: the first
+# frame (a time counts as the frame nearest to it at the rate), how many
+# frames, the rate, the partial file its video is written to and the sound's
+# encoding, so the parts and the join follow its rules.
 echo "$me: counting the frames" >&2
-total=$(cd "$show" && on_display 0 "$capture" --count-frames "${capture_options[@]}" "${range_options[@]}" \
-  2> "$scratch/count.log") || { status=$?; tail -n 3 "$scratch/count.log" >&2; exit "$status"; }
-# The first frame: a time counts as the frame nearest to it at the rate.
-first=$(awk -v at="$from" -v fps="$fps" 'BEGIN {
-  if (at ~ /^[0-9]+$/) { print at + 0; exit }
-  minutes = 0; seconds = at
-  if (index(at, ":")) { minutes = substr(at, 1, index(at, ":") - 1); seconds = substr(at, index(at, ":") + 1) }
-  sub(/s$/, "", seconds)
-  printf "%d\n", int((minutes * 60 + seconds) * fps + 0.5) }')
+if [ -n "${DISPLAY:-}" ]; then
+  on_display=()
+else
+  on_display=(xvfb-run -a -n 100 -s "-screen 0 1024x768x24")
+fi
+plan=$(cd "$show" && "${on_display[@]}" "$capture" --plan "${capture_options[@]}" "${range_options[@]}" \
+  --video "$video" 2> "$scratch/count.log") || { status=$?; tail -n 3 "$scratch/count.log" >&2; exit "$status"; }
+first="" total="" fps="" sound=()
+while read -r name value; do
+  case "$name" in
+    first) first=$value ;;
+    frames) total=$value ;;
+    fps) fps=$value ;;
+    partial) partial=$value ;;
+    sound) read -r -a sound <<< "$value" ;;
+  esac
+done <<< "$plan"
+[ -n "$first" ] && [ -n "$total" ] && [ -n "$fps" ] && [ -n "$partial" ] ||
+  die "$capture --plan did not say what it would capture: $plan"
 [ "$parts" -le "$total" ] || parts=$total
 
 # One line a part: its first frame, its frame count and its file.
@@ -145,18 +144,10 @@ for ((part = 0; part < parts; part++)); do
   printf '%d %d part_%04d.nut\n' "$start" "$((end - start))" "$part"
 done > "$ranges"
 
-# The job's command, as a shell on any host runs it. On another host the
-# part is written in the folder GNU parallel gives the job, from where
-# --return brings it back; here (sshlogin ":") straight into the scratch
-# folder, as GNU parallel would run a job here in a folder of its own too.
-capture_line="$(printf '%q ' "$capture" "${capture_options[@]}" --video-options \
-  "$video_options -c:a pcm_s16le") --overwrite --from {1} --frames {2} --video \"\$here\"/{3}"
-job="here=\$(pwd); [ \"\${PARALLEL_SSHLOGIN:-:}\" != : ] || here=$(printf %q "$scratch");"
-job+=" cd $(printf %q "$show") || exit 1;"
-job+=" if [ -n \"\${DISPLAY:-}\" ]; then $capture_line;"
-job+=" else xvfb-run -a -n \$((100 + {%} * 10)) -s '-screen 0 1024x768x24' $capture_line; fi"
-job+=" > /dev/null 2> \"\$here/{3}.log\""
-job+=" && echo \"$me: frames {1} to \$(({1} + {2} - 1)) done\" >&2"
+# Each job is tools/capture-part.sh with its range, its part and its job
+# slot; the parts' sound is the samples themselves, encoded once in the join.
+job=("$top/tools/capture-part.sh" "$scratch" "$show" {1} {2} {3} {%}
+  "$capture" "${capture_options[@]}" --video-options "$video_options -c:a pcm_s16le")
 
 remote=()
 if [ -n "$sshlogin" ]; then
@@ -183,8 +174,8 @@ report_progress &
 reporter=$!
 trap 'kill "$reporter" 2>/dev/null || true; rm -rf "$scratch"; rm -f "$partial"' EXIT
 jobs_status=0
-parallel --will-cite --jobs "$jobs" --colsep ' ' --halt now,fail=1 --line-buffer \
-  "${remote[@]}" "$job" :::: "$ranges" || jobs_status=$?
+parallel --will-cite --jobs "$jobs" --colsep ' ' --halt now,fail=1 --line-buffer --quote \
+  "${remote[@]}" "${job[@]}" :::: "$ranges" || jobs_status=$?
 kill "$reporter" 2>/dev/null || true
 if [ "$jobs_status" != 0 ]; then
   for log in part_*.nut.log; do
@@ -201,8 +192,6 @@ while read -r _ _ file; do
 done < "$ranges"
 
 # The parts are joined as they are; only the sound is encoded, once.
-sound=(-c:a aac -b:a 192k)
-[ "${extension,,}" != mkv ] || sound=(-c:a flac)
 # Each part lasts exactly its frames: the length ffmpeg would read off a part
 # counts the delay its muxer puts before the first picture, and would leave a
 # gap at each join.

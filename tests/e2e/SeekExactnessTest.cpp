@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/FrameWriter.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/ShowTimeline.h"
-#include "shell/FrameWriter.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/HudFont.h"
+#include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
 #include "shell/AuthorDisplay.h"
 #include "shell/Player.h"

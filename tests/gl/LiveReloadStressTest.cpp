@@ -5,6 +5,7 @@
 
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 #include "support/ShowFolder.h"
@@ -38,7 +39,6 @@ protected:
     void TearDown() override
     {
         demoSequence.clearScenes();
-        quitRequested = false;
         setFixedGlState();
     }
 };
@@ -64,8 +64,7 @@ TEST_F(LiveReload, AThousandReloadsWhileSyncValuesArrive)
         eventFilter(&f2);
         musicPlayer.queueSyncValue(1 + round % 2);
         musicPlayer.queueSyncValue(7);
-        drawFrame();
-        ASSERT_FALSE(quitRequested) << "round " << round;
+        ASSERT_TRUE(drawFrame()) << "round " << round;
     }
     EXPECT_NE(demoSequence.current->root.rootCamera->firstChild, nullptr);
 }

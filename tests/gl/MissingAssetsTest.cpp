@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sequence/DemoSequence.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 #include "support/TestFiles.h"
@@ -25,11 +26,7 @@ std::vector<std::string> showFiles()
 
 class MissingAsset : public GlTest, public ::testing::WithParamInterface<std::string> {
 protected:
-    void TearDown() override
-    {
-        quitRequested = false;
-        setFixedGlState();
-    }
+    void TearDown() override { setFixedGlState(); }
 };
 
 // The bundled show without one of its files still starts, runs every scene
@@ -46,14 +43,14 @@ TEST_P(MissingAsset, TheShowStillPlaysToItsEnd)
     loadShow();
     constexpr int framesPerScene = 3;
     constexpr int frameLimit = 1000;  // far more than the order's scenes need
-    int frames = 0;
-    for (; frames < frameLimit && !quitRequested; ++frames) {
+    bool ended = false;
+    for (int frames = 0; frames < frameLimit && !ended; ++frames) {
         if (frames % framesPerScene == framesPerScene - 1)
             demoSequence.requestAdvance();
-        drawFrame();
+        ended = !drawFrame();
     }
     releaseShow();
-    EXPECT_TRUE(quitRequested) << "the show did not end within " << frameLimit << " frames";
+    EXPECT_TRUE(ended) << "the show did not end within " << frameLimit << " frames";
     EXPECT_EQ(demoSequence.current, nullptr);
 }
 

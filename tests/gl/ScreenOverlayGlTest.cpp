@@ -8,6 +8,7 @@
 #include "base/FrameClock.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
 #include "shell/Player.h"
-#include "shell/ShowSeek.h"
 #include "support/GlWindow.h"
 #include "support/TestFiles.h"
 
@@ -33,14 +33,16 @@ protected:
         TimelineCursor cursor(timeline);
         while (glGetError() != GL_NO_ERROR) {
         }
-        EXPECT_EQ(fastForward(frame, fps, cursor), frame);
+        const FastForward reached = fastForward(frame, fps, cursor);
+        EXPECT_EQ(reached.frames, frame);
+        EXPECT_FALSE(reached.showEnded);
         // The stepping's own switches (the empty scissor box, dropping
         // primitives) are all known to this GL and all switched back.
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
         EXPECT_FALSE(glIsEnabled(GL_RASTERIZER_DISCARD));
         queueFrameValues(frame, fps, cursor);
-        drawFrameContents();
+        EXPECT_TRUE(drawFrameContents());
         return readFrame();
     }
 

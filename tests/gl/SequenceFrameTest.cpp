@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 #include "support/ShowFolder.h"

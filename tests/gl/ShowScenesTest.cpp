@@ -17,6 +17,7 @@
 #include "procedural/Symbols.h"
 #include "procedural/TorusKnot.h"
 #include "script/Scene.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/GlWindow.h"
 #include "support/TestFiles.h"

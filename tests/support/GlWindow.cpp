@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/FrameClock.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 
 void GlTest::SetUpTestSuite()

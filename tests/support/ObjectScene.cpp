@@ -1,5 +1,6 @@
 #include "support/ObjectScene.h"
 
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/TestFiles.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ShowTime.h"
 #include "shell/AuthorMode.h"
 
 namespace {
@@ -23,6 +24,8 @@ TEST(PlayerOptions, ReadsShowTimesInSecondsOrMinutesAndSeconds)
         {"abc", false, 0},       {"-5", false, 0},       {"1.2.3", false, 0},
         {"1:5:6", false, 0},     {"1e3", false, 0},      {".", false, 0},
         {"knot", false, 0},      {"9999999999999", false, 0},
+        {"95.5s", true, 95.5},   {"95s", true, 95.0},    {"s", false, 0},
+        {"1:35s", false, 0},     {"95ss", false, 0},     {"1.5.s", false, 0},
     };
     for (const TimeCase& c : cases) {
         double seconds = -1.0;

@@ -6,6 +6,7 @@
 #include "script/Scene.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
+#include "sequence/ShowRun.h"
 #include "shell/Player.h"
 #include "support/TestFiles.h"
 

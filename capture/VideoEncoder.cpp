@@ -1,4 +1,4 @@
-#include "shell/VideoEncoder.h"
+#include "capture/VideoEncoder.h"
 
 #include "base/FilePath.h"
 
@@ -40,6 +40,30 @@ bool writeAll(int descriptor, const void* bytes, size_t size)
     return true;
 }
 
+// Where ffmpeg's messages wait to be read: $TMPDIR, as other programs put
+// their scratch files, or /tmp without it.
+std::string temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+// The video and the audio pipe, both or neither: a failure closes the one
+// already made.
+bool makePipes(int video[2], int audio[2], std::string& error)
+{
+    if (pipe2(video, O_CLOEXEC) == 0) {
+        if (pipe2(audio, O_CLOEXEC) == 0)
+            return true;
+        const int cause = errno;
+        close(video[0]);
+        close(video[1]);
+        errno = cause;
+    }
+    error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
+    return false;
+}
+
 }  // namespace
 
 VideoEncoder::~VideoEncoder()
@@ -62,11 +86,16 @@ std::string VideoEncoder::partialPath(const std::string& path)
     return partial.string();
 }
 
-std::vector<std::string> VideoEncoder::arguments() const
+std::vector<std::string> VideoEncoder::soundOptions(const std::string& path)
 {
-    const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
-    // Matroska takes FLAC, lossless; the other containers AAC, which all play.
-    const bool matroska = lowerCaseExtension(settings.path) == "mkv";
+    if (lowerCaseExtension(path) == "mkv")
+        return {"-c:a", "flac"};
+    return {"-c:a", "aac", "-b:a", "192k"};
+}
+
+std::vector<std::string> VideoEncoder::arguments(const Settings& video)
+{
+    const std::string size = std::to_string(video.width) + "x" + std::to_string(video.height);
     std::vector<std::string> args = {
         "-hide_banner", "-loglevel", "error", "-y",
         // A file that cannot be finished (a full disk) fails the run: without
@@ -76,9 +105,9 @@ std::vector<std::string> VideoEncoder::arguments() const
         // out, which it would do on one pipe while the other waits for it.
         "-probesize", "32", "-analyzeduration", "0",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
-        "-r", std::to_string(settings.framesPerSecond), "-i", "pipe:0",
+        "-r", std::to_string(video.framesPerSecond), "-i", "pipe:0",
         "-probesize", "32", "-analyzeduration", "0",
-        "-f", "s16le", "-ar", std::to_string(settings.audioRate), "-ac", "2",
+        "-f", "s16le", "-ar", std::to_string(video.audioRate), "-ac", "2",
         "-i", "pipe:" + std::to_string(audioDescriptor),
         "-map", "0:v", "-map", "1:a",
         // GL gives the rows bottom first.
@@ -88,12 +117,11 @@ std::vector<std::string> VideoEncoder::arguments() const
         // instead of 161 s with the medium preset, for 1 dB less PSNR in a
         // file 10% smaller; "-preset medium" or slower in the options for more.
         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-        "-c:a", matroska ? "flac" : "aac",
     };
-    if (!matroska)
-        args.insert(args.end(), {"-b:a", "192k"});
-    args.insert(args.end(), settings.options.begin(), settings.options.end());
-    args.push_back(partialPath(settings.path));
+    const std::vector<std::string> sound = soundOptions(video.path);
+    args.insert(args.end(), sound.begin(), sound.end());
+    args.insert(args.end(), video.options.begin(), video.options.end());
+    args.push_back(partialPath(video.path));
     return args;
 }
 
@@ -103,17 +131,17 @@ bool VideoEncoder::start(const Settings& chosen, std::string& error)
     // A write to a pipe whose reader has gone must fail and say so, not end
     // the program.
     std::signal(SIGPIPE, SIG_IGN);
-    char messages[] = "/tmp/demo_capture_ffmpeg_XXXXXX";
-    const int messagesFile = mkstemp(messages);
+    std::string messages = temporaryFolder() + "/demo_capture_ffmpeg_XXXXXX";
+    const int messagesFile = mkstemp(messages.data());
     if (messagesFile < 0) {
-        error = std::string("cannot make a file for ffmpeg's messages: ") + std::strerror(errno);
+        error = "cannot make a file for ffmpeg's messages in " + temporaryFolder() + ": " +
+                std::strerror(errno);
         return false;
     }
     messagesPath = messages;
 
     int video[2], audio[2];
-    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
-        error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
+    if (!makePipes(video, audio, error)) {
         close(messagesFile);
         std::remove(messagesPath.c_str());
         return false;
@@ -125,7 +153,7 @@ bool VideoEncoder::start(const Settings& chosen, std::string& error)
     posix_spawn_file_actions_adddup2(&actions, messagesFile, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
-    std::vector<std::string> args = arguments();
+    std::vector<std::string> args = arguments(settings);
     args.insert(args.begin(), "ffmpeg");
     std::vector<char*> argv;
     for (std::string& arg : args)

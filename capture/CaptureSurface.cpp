@@ -1,4 +1,4 @@
-#include "shell/CaptureSurface.h"
+#include "capture/CaptureSurface.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -56,8 +56,13 @@ public:
 
     // The file ffmpeg writes until it has finished.
     static std::string partialPath(const std::string& path);
-    // The arguments ffmpeg gets, after its name.
-    std::vector<std::string> arguments() const;
+    // ffmpeg's options for the sound of a video file at `path`: FLAC in
+    // Matroska, which takes it losslessly; AAC, which all containers play,
+    // otherwise.
+    static std::vector<std::string> soundOptions(const std::string& path);
+    // The arguments ffmpeg gets, after its name, for a video made as
+    // `video` says.
+    static std::vector<std::string> arguments(const Settings& video);
 
 private:
     void writeSound();
@@ -68,7 +73,7 @@ private:
     pid_t child = -1;
     int videoPipe = -1;
     int audioPipe = -1;
-    std::string messagesPath;  // ffmpeg's standard error
+    std::string messagesPath;  // ffmpeg's standard error, in the temporary folder
     bool videoFailed = false;
 
     std::thread soundWriter;

@@ -1,4 +1,4 @@
-#include "shell/FrameWriter.h"
+#include "capture/FrameWriter.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,84 @@
-#include "shell/ShowSeek.h"
+#include "sequence/ShowRun.h"
 
 #include <GL/gl.h>
 
 #include <vector>
 
+#include "assets/FontTextures.h"
+#include "assets/Material.h"
 #include "base/FileWatch.h"
 #include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
-#include "shell/Player.h"
+#include "sequence/ScreenOverlay.h"
+
+void setFixedGlState()
+{
+    glEnable(GL_DITHER);
+    glEnable(GL_TEXTURE_2D);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0.7f, 0.0f, 0.5f, 1.0f);
+}
+
+void loadShow()
+{
+    loadShowFiles();
+    frameClock.start();
+    frameClock.tick();
+    openShow();
+}
+
+void loadShowFiles()
+{
+    screenOverlay.init();
+    setFixedGlState();
+    loadMaterials("data\\materials.ksc");
+    demoSequence.loadGlobals("data\\globals.ksc");
+}
+
+void openShow()
+{
+    screenOverlay.sync(3, frameClock);
+}
+
+void beginFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+}
+
+bool drawFrameContents()
+{
+    beginFrame();
+    demoSequence.handleQueuedSyncValues(musicPlayer, frameClock);
+    const bool goesOn = demoSequence.frameStep(frameClock);
+    screenOverlay.draw(frameClock);
+    return goesOn;
+}
+
+bool drawFrame()
+{
+    const bool goesOn = drawFrameContents();
+    frameClock.tick();
+    return goesOn;
+}
+
+void releaseShow()
+{
+    // Once the sound system is closed no sync value can arrive any more.
+    musicPlayer.release();
+    // Scene objects point into the material library and draw with the font
+    // sheets: the scenes go first.
+    demoSequence.clearScenes();
+    materialLibrary.clear();
+    fontTextures.release();
+}
 
 void readShowTimeline(ShowTimeline& timeline, int fps)
 {
@@ -42,7 +112,15 @@ void queueFrameValues(int64_t frame, int fps, TimelineCursor& cursor)
     cursor.queueArrivedBy(moduleFramesBefore(frame + 1, fps), musicPlayer);
 }
 
-int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
+bool stepShowFrame(int64_t frame, int fps, TimelineCursor& cursor)
+{
+    queueFrameValues(frame, fps, cursor);
+    const bool goesOn = drawFrameContents();
+    frameClock.tickAt(double(frame + 1) / fps);
+    return goesOn;
+}
+
+FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
     // GL state outlives the frame that sets it (a fog's colour becomes the
     // frame clear colour for the rest of the show), so every frame before
@@ -58,17 +136,13 @@ int64_t fastForward(int64_t target, int fps, TimelineCursor& cursor)
     // at all, which spares the driver setting up what the box would drop.
     glEnable(GL_RASTERIZER_DISCARD);
     frameClock.shown = false;
-    int64_t frame = 0;
-    while (frame < target && !quitRequested) {
-        queueFrameValues(frame, fps, cursor);
-        drawFrameContents();
-        ++frame;
-        frameClock.tickAt(double(frame) / fps);
-    }
+    FastForward reached;
+    while (reached.frames < target && !reached.showEnded)
+        reached.showEnded = !stepShowFrame(reached.frames++, fps, cursor);
     frameClock.shown = true;
     glDisable(GL_RASTERIZER_DISCARD);
     if (!scissorTest)
         glDisable(GL_SCISSOR_TEST);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    return frame;
+    return reached;
 }

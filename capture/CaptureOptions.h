@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-// The offline capture: plays the show in the working directory at a fixed
-// frame rate, with time counted in frames instead of measured, and writes
-// every frame as a numbered PNG file and the soundtrack as a WAV file. The
-// music is rendered frame by frame in step with the pictures, so every sync
-// value lands on the same frame in every run and the same show gives the same
-// files.
+// What the offline capture is asked to do: its command line, read into
+// settings, and the text of --help.
 
 // Video usually wants 60 frames per second, but on two cores shared with
 // other work the bundled show captures at 35 to 58 frames per second, slower
@@ -33,8 +29,12 @@ struct CaptureSettings {
     std::string videoPath;    // one video file instead of the folder's files; empty for none
     std::vector<std::string> videoOptions;  // for ffmpeg, after the defaults
     bool countFrames = false; // print how many frames the capture would write, and stop
+    bool plan = false;        // print the capture's range and rate (and video names), and stop
     bool timings = false;     // say where the capture's time went
     bool help = false;
+
+    // The capture only answers a question on standard output.
+    bool answersOnly() const { return countFrames || plan; }
 };
 
 // Reads the command line into `settings`; false, with what is wrong in
@@ -44,6 +44,3 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 
 // The --help text.
 std::string captureUsage();
-
-// The whole capture program after the command line: returns the exit status.
-int runCapture(const CaptureSettings& settings);

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/Capture.h"
+#include "capture/Capture.h"
 
 int main(int argc, char* argv[])
 {
