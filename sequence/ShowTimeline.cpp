@@ -42,7 +42,12 @@ void ShowTimeline::listSyncs(SoundSong& song)
 {
     const std::vector<SyncEvent> events = song.renderSyncTimeline(rate);
     setSyncs(events, song.renderedFrames());
-    patternStarts = song.orderStartSeconds();
+    setOrderStarts(song.orderStartSeconds());
+}
+
+void ShowTimeline::setOrderStarts(std::vector<double> starts)
+{
+    patternStarts = std::move(starts);
     // An order entry the song never reaches (after a jump) starts nowhere.
     const double length = lengthSeconds();
     const auto startsNowhere = [length](double seconds) { return !(seconds >= 0.0) || seconds > length; };
@@ -61,6 +66,7 @@ void ShowTimeline::setSyncs(const std::vector<SyncEvent>& events, uint64_t frame
         list.push_back(entry);
     }
     songFrames = frames;
+    moduleListed = true;
     patternStarts.clear();
     plan(fps, scenes);
 }
@@ -129,6 +135,58 @@ double ShowTimeline::secondsOfStep(int64_t step) const
     if (fps == byRow)
         return double(step) / rate;
     return double(step) / fps;
+}
+
+int64_t ShowTimeline::endStep() const
+{
+    for (const Entry& entry : list)
+        if (entry.move == SceneMove::EndsShow)
+            return entry.step;
+    return -1;
+}
+
+// The step that ends the show is the last one made.
+int64_t ShowTimeline::framesOfShow() const
+{
+    const int64_t ending = endStep();
+    const int64_t throughEnd = ending < 0 ? -1 : ending + 1;
+    if (!moduleListed)
+        return throughEnd;
+    const int64_t module = framesOfModule(songFrames, stepsPerSecond());
+    return throughEnd < 0 ? module : std::min(module, throughEnd);
+}
+
+// The scene playing at `seconds` is the last one started by then; the
+// tolerance keeps a time worked out from a band's own start in that band.
+double ShowTimeline::sceneStartFrom(double seconds, int32_t offset) const
+{
+    const std::vector<SceneBand> bands = sceneBands();
+    if (bands.empty())
+        return 0.0;
+    int32_t now = 0;
+    for (size_t k = 0; k < bands.size(); ++k) {
+        if (secondsOfStep(bands[k].firstStep) <= seconds + 1e-9)
+            now = int32_t(k);
+    }
+    const int32_t wanted = std::clamp(now + offset, 0, int32_t(bands.size()) - 1);
+    return secondsOfStep(bands[size_t(wanted)].firstStep);
+}
+
+double ShowTimeline::patternStartFrom(double seconds, int direction) const
+{
+    if (patternStarts.empty())
+        return seconds + direction * 1.0;
+    if (direction > 0) {
+        for (double start : patternStarts)
+            if (start > seconds + 1e-6)
+                return start;
+        return lengthSeconds();
+    }
+    double found = 0.0;
+    for (double start : patternStarts)
+        if (start < seconds - 0.5)
+            found = start;
+    return found;
 }
 
 size_t ShowTimeline::firstEntryAfter(uint64_t frame) const

@@ -63,6 +63,10 @@ public:
     void listSyncs(SoundSong& song);
     // Lists `events` (in arrival order) of a module `frames` module frames long.
     void setSyncs(const std::vector<SyncEvent>& events, uint64_t frames);
+    // Takes `starts` (seconds, one an order entry) as where the module's
+    // order entries start, after setSyncs; the song never reaches those
+    // without a time of 0 or more, or past its end, so they are left out.
+    void setOrderStarts(std::vector<double> starts);
     // Works out the steps and scenes of every value, for a show stepped at
     // `fps` frames per second (or byRow) whose order holds `sceneCount`
     // scenes (0: an empty order, where no list runs and a move ends the show).
@@ -79,11 +83,31 @@ public:
     int framesPerSecond() const { return fps; }
     // When step `step` is made, in seconds from the start of playback.
     double secondsOfStep(int64_t step) const;
+    // The step whose value 0 passes the order's last scene, so the show ends
+    // there; -1 when no value ends it.
+    int64_t endStep() const;
+    // Frames the show plays at the planned rate (at byRow: module frames):
+    // up to the module's end or through the step that ends the show,
+    // whichever comes first; -1 when no module was listed and no value ends
+    // the show.
+    int64_t framesOfShow() const;
+    // The start, in seconds, of the scene `offset` bands away (-1 the one
+    // before, 0 this one, 1 the next; clamped to the first and the last) from
+    // the one playing at `seconds`; 0 when no scene plays.
+    double sceneStartFrom(double seconds, int32_t offset) const;
+    // The start, in seconds, of the next order entry after `seconds`
+    // (direction 1; the module's end after the last), or of the one before
+    // the entry playing at `seconds` (-1; 0 before the first). An entry's own
+    // start counts as the one before only once it has played half a second:
+    // going back just after going back lands on the entry before, not on the
+    // same start again. Without order starts: a second on or back.
+    double patternStartFrom(double seconds, int direction) const;
     // Index of the first entry that arrives after module frame `frame`.
     size_t firstEntryAfter(uint64_t frame) const;
 
 private:
     int64_t stepOf(uint64_t arrival) const;
+    int stepsPerSecond() const { return fps == byRow ? rate : fps; }
 
     ModuleRead readBytes(std::vector<uint8_t> bytes);
 
@@ -91,6 +115,7 @@ private:
     std::vector<double> patternStarts;
     std::vector<uint8_t> moduleBytes;  // the module the values were read from
     uint64_t songFrames = 0;
+    bool moduleListed = false;  // songFrames is a module's length, even 0
     int fps = byRow;
     int32_t scenes = 0;
 };

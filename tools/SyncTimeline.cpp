@@ -13,8 +13,8 @@
 
 #include "audio/SoundSong.h"
 #include "sequence/DemoSequence.h"
-#include "sequence/ScreenOverlay.h"
 #include "sequence/ShowTimeline.h"
+#include "sequence/SyncWords.h"
 #include "TimelineSvg.h"
 #include "ToolArguments.h"
 
@@ -45,11 +45,6 @@ bool readSceneOrder(const std::string& path, SceneOrder& order)
         order.names.push_back(scene->name.value_or(""));
     }
     return true;
-}
-
-std::string sceneLabel(const std::string& name)
-{
-    return name.empty() ? "the unnamed scene" : "\"" + name + "\"";
 }
 
 void printUsage(FILE* out)
@@ -123,59 +118,18 @@ bool readArguments(const std::vector<std::string>& args, Arguments& out, std::st
     return true;
 }
 
-// What the show does with one value: scene change, overlay trigger and the
-// list it runs, with the scenes named when the order is known.
-std::string whatItDoes(const ShowTimeline::Entry& entry, const SceneOrder* order)
-{
-    std::string does;
-    if (entry.value == 0) {
-        does = "scene change";
-        if (order) {
-            switch (entry.move) {
-            case ShowTimeline::SceneMove::ToNext:
-                does += " to " + sceneLabel(order->names[size_t(entry.slot) + 1]) + " (slot " +
-                        std::to_string(entry.slot + 1) + ")";
-                break;
-            case ShowTimeline::SceneMove::EndsShow: does += ": end of the show"; break;
-            case ShowTimeline::SceneMove::Repeated:
-                does += ": already asked for at this step, so no second one";
-                break;
-            case ShowTimeline::SceneMove::None: break;
-            }
-        }
-        does += "; ";
-    }
-    if (const char* trigger = ScreenOverlay::triggerName(overlayTrigger(entry.value)))
-        does += std::string(trigger) + "; ";
-    std::string runs = "runs on sync " + std::to_string(entry.value);
-    if (order) {
-        if (order->names.empty())
-            runs += ": no current scene (empty order)";
-        else if (entry.slot < 0)
-            runs = "after the end of the show";
-        else
-            runs += " of " + sceneLabel(order->names[size_t(entry.slot)]);
-    }
-    return does + runs;
-}
-
 bool writeTextFile(const std::string& path, const std::string& text)
 {
     std::ofstream written(path, std::ios::binary | std::ios::trunc);
     return written.write(text.data(), std::streamsize(text.size())) && written.flush();
 }
 
-// The picture takes the same sentences as the listing, as the ticks' tooltips.
-bool writePicture(const Arguments& arguments, const ShowTimeline& timeline,
-                  const SceneOrder* order)
+// The picture takes the same words as the listing.
+bool writePicture(const Arguments& arguments, const ShowTimeline& timeline, const SyncWords& words)
 {
     TimelineLabels labels;
     labels.title = arguments.modulePath;
-    labels.orderKnown = order != nullptr;
-    if (order)
-        labels.sceneNames = order->names;
-    for (const ShowTimeline::Entry& entry : timeline.entries())
-        labels.descriptions.push_back(whatItDoes(entry, order));
+    labels.words = words;
     return writeTextFile(arguments.svgPath, timelineSvg(timeline, labels));
 }
 
@@ -221,6 +175,7 @@ int main(int argc, char** argv)
                     arguments.globalsPath.c_str(), DemoSequence::orderSlots - 1);
 
     timeline.plan(arguments.fps, int32_t(order.names.size()));
+    const SyncWords words = withGlobals ? SyncWords(order.names) : SyncWords();
     const bool byFrame = arguments.fps != ShowTimeline::byRow;
     std::printf("# seconds order pattern row channel value %s what the show does\n",
                 byFrame ? " frame " : "");
@@ -231,10 +186,9 @@ int main(int argc, char** argv)
             std::snprintf(frame, sizeof frame, " %6lld", static_cast<long long>(entry.step));
         std::printf("%9.4f %5d %7d %3d %7d %5d%s  %s\n", double(event.frame) / ShowTimeline::rate,
                     event.order, event.pattern, event.row, event.channel, int(entry.value), frame,
-                    whatItDoes(entry, withGlobals ? &order : nullptr).c_str());
+                    words.whatItDoes(entry).c_str());
     }
-    if (!arguments.svgPath.empty() &&
-        !writePicture(arguments, timeline, withGlobals ? &order : nullptr)) {
+    if (!arguments.svgPath.empty() && !writePicture(arguments, timeline, words)) {
         std::fprintf(stderr, "sync_timeline: %s: cannot write the picture\n",
                      arguments.svgPath.c_str());
         return 1;

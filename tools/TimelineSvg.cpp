@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sequence/DemoSequence.h"
-#include "sequence/ScreenOverlay.h"
-
 namespace {
 
 constexpr double pixelsPerSecond = 10.0;
@@ -45,40 +42,6 @@ std::string number(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
-}
-
-std::string zCommand(uint8_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "Z%02X", unsigned(value));
-    return text;
-}
-
-std::string sceneName(const TimelineLabels& labels, int32_t slot)
-{
-    if (slot < 0 || size_t(slot) >= labels.sceneNames.size())
-        return "slot " + std::to_string(slot);
-    const std::string& name = labels.sceneNames[size_t(slot)];
-    return name.empty() ? "unnamed" : name;
-}
-
-// A tick's label: its command and, in a few words, what it does.
-std::string shortLabel(const ShowTimeline::Entry& entry, const TimelineLabels& labels)
-{
-    const std::string command = zCommand(entry.value);
-    if (entry.value == 0) {
-        if (!labels.orderKnown)
-            return command + " scene change";
-        switch (entry.move) {
-        case ShowTimeline::SceneMove::ToNext: return command + " to " + sceneName(labels, entry.slot + 1);
-        case ShowTimeline::SceneMove::EndsShow: return command + " end of show";
-        case ShowTimeline::SceneMove::Repeated: return command + " repeated";
-        case ShowTimeline::SceneMove::None: return command + " after the end";
-        }
-    }
-    if (const char* trigger = ScreenOverlay::triggerName(overlayTrigger(entry.value)))
-        return command + " " + trigger;
-    return command + " on sync " + std::to_string(entry.value);
 }
 
 // Seconds between axis marks: the first of the usual steps that leaves
@@ -134,15 +97,14 @@ struct Picture {
     size_t tickRows, nameRows, patternRows;
 };
 
-std::string tickTooltip(const ShowTimeline::Entry& entry, const TimelineLabels& labels, size_t i)
+std::string tickTooltip(const ShowTimeline::Entry& entry, const SyncWords& words)
 {
     const SyncEvent& sync = entry.sync;
     char where[128];
     std::snprintf(where, sizeof where, "%.4f s, order %d, pattern %d, row %d, channel %d: ",
                   double(sync.frame) / ShowTimeline::rate, sync.order, sync.pattern, sync.row,
                   sync.channel);
-    const std::string does = i < labels.descriptions.size() ? labels.descriptions[i] : "";
-    return zCommand(entry.value) + " at " + where + does;
+    return SyncWords::command(entry.value) + " at " + where + words.whatItDoes(entry);
 }
 
 Picture layOut(const ShowTimeline& timeline, const TimelineLabels& labels)
@@ -155,12 +117,12 @@ Picture layOut(const ShowTimeline& timeline, const TimelineLabels& labels)
 
     LabelRows tickRows;
     const std::vector<ShowTimeline::Entry>& entries = timeline.entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const double x = layout.x(timeline.secondsOfStep(entries[i].step));
-        const std::string text = shortLabel(entries[i], labels);
+    for (const ShowTimeline::Entry& entry : entries) {
+        const double x = layout.x(timeline.secondsOfStep(entry.step));
+        const std::string text = labels.words.tickLabel(entry);
         picture.ticks.push_back({x, tickRows.place(x, text.size()), text,
-                                 tickTooltip(entries[i], labels, i)});
-        picture.tickEntries.push_back(&entries[i]);
+                                 tickTooltip(entry, labels.words)});
+        picture.tickEntries.push_back(&entry);
     }
     picture.tickRows = tickRows.count();
 
@@ -169,7 +131,7 @@ Picture layOut(const ShowTimeline& timeline, const TimelineLabels& labels)
         Band drawn{};
         drawn.from = layout.x(timeline.secondsOfStep(band.firstStep));
         drawn.to = band.endStep < 0 ? layout.x(length) : layout.x(timeline.secondsOfStep(band.endStep));
-        drawn.name = sceneName(labels, band.slot);
+        drawn.name = labels.words.sceneName(band.slot);
         drawn.nameInside = double(drawn.name.size()) * charWidth + 8.0 <= drawn.to - drawn.from;
         if (!drawn.nameInside)
             drawn.nameRow = nameRows.place(drawn.from, drawn.name.size());
@@ -312,8 +274,8 @@ std::string timelineSvg(const ShowTimeline& timeline, const TimelineLabels& labe
            number(layout.height) + "\" font-family=\"monospace\" font-size=\"11\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     svg += textAt(left, 8.0, labels.title, " font-size=\"13\" font-weight=\"bold\"");
-    svg += bandsPart(picture, labels.orderKnown ? "the order holds no scene"
-                                                : "scenes unknown: no globals file given");
+    svg += bandsPart(picture, labels.words.orderKnown() ? "the order holds no scene"
+                                                        : "scenes unknown: no globals file given");
     svg += ticksPart(picture);
     svg += axisPart(picture, timeline.lengthSeconds());
     return svg + "</svg>\n";

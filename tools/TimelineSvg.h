@@ -1,16 +1,14 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "sequence/ShowTimeline.h"
+#include "sequence/SyncWords.h"
 
 // What the picture says beside the timeline's own numbers.
 struct TimelineLabels {
-    std::string title;                      // heads the picture (the module's path)
-    bool orderKnown = false;                // a globals file named the scenes
-    std::vector<std::string> sceneNames;    // the order, slot by slot ("" unnamed)
-    std::vector<std::string> descriptions;  // per entry: what the show does, in full
+    std::string title;  // heads the picture (the module's path)
+    SyncWords words;    // the scenes' names and what each value does
 };
 
 // The show's timeline as one standalone SVG picture, 10 pixels a second (a

@@ -131,6 +131,99 @@ TEST(ShowTimeline, CountsTheFramesThatHoldTheModule)
     }
 }
 
+// The show plays up to the module's end, or through the step whose value 0
+// passes the last scene, whichever comes first. At 10 frames per second
+// frame f handles what arrives after module frame 4410 f and up to 4410 (f + 1).
+TEST(ShowTimeline, EndsAtTheModulesEndOrTheStepThatPassesTheLastScene)
+{
+    struct Case {
+        const char* name;
+        int fps;
+        int32_t scenes;
+        std::vector<SyncEvent> events;
+        int64_t moduleFrames;  // -1: no module listed
+        int64_t endStep;
+        int64_t frames;
+    };
+    const std::vector<Case> cases = {
+        {"no_z00", 10, 2, {arrival(100, 3)}, 44100, -1, 10},
+        {"z00_ends_before_the_module", 10, 1, {arrival(100, 3), arrival(4411, 0)}, 44100, 1, 2},
+        {"a_repeated_z00_ends_nothing_more", 10, 1, {arrival(4411, 0), arrival(4411, 0), arrival(9000, 0)},
+         44100, 1, 2},
+        {"the_module_ends_before_the_last_scene", 10, 3, {arrival(4411, 0), arrival(9000, 0)}, 44100, -1, 10},
+        {"z00_in_the_modules_last_frame", 10, 1, {arrival(44100, 0)}, 44100, 9, 10},
+        {"module_ends_within_a_frame", 10, 2, {}, 44101, -1, 11},
+        {"empty_order_ends_at_its_first_z00", 10, 0, {arrival(100, 1), arrival(9000, 0)}, 44100, 2, 3},
+        {"empty_module", 10, 2, {}, 0, -1, 0},
+        {"no_module", 10, 2, {}, -1, -1, -1},
+        {"by_row_a_step_is_a_module_frame", ShowTimeline::byRow, 1, {arrival(1000, 0)}, 44100, 1000, 1001},
+        {"by_row_without_an_end", ShowTimeline::byRow, 1, {arrival(1000, 7)}, 44100, -1, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowTimeline timeline;
+        if (c.moduleFrames >= 0)
+            timeline.setSyncs(c.events, uint64_t(c.moduleFrames));
+        timeline.plan(c.fps, c.scenes);
+        EXPECT_EQ(timeline.endStep(), c.endStep);
+        EXPECT_EQ(timeline.framesOfShow(), c.frames);
+    }
+}
+
+// At 10 frames per second the Z00 at 1 s and 2 s move on at steps 9 and 19:
+// the scenes start at 0, 0.9 and 1.9 s.
+TEST(ShowTimeline, FindsTheStartOfTheSceneAtATimeAndOfItsNeighbours)
+{
+    struct Case {
+        int32_t scenes;
+        double seconds;
+        int32_t offset;
+        double start;
+    };
+    const std::vector<Case> cases = {
+        {3, -1.0, 0, 0.0},  {3, -1.0, 1, 0.9},  {3, 0.0, -1, 0.0}, {3, 0.3, 1, 0.9},
+        {3, 0.9, 0, 0.9},   {3, 0.9, -1, 0.0},  {3, 0.9, 1, 1.9},  {3, 0.9 - 1e-10, 0, 0.9},
+        {3, 0.899, 0, 0.0}, {3, 1.5, 0, 0.9},   {3, 1.5, -1, 0.0}, {3, 1.5, 1, 1.9},
+        {3, 5.0, 0, 1.9},   {3, 5.0, 1, 1.9},   {3, 5.0, -1, 0.9}, {2, 5.0, 0, 0.9},
+        {0, 1.5, 0, 0.0},   {0, 1.5, 1, 0.0},   {0, 1.5, -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        ShowTimeline timeline;
+        timeline.setSyncs({arrival(100, 3), arrival(44100, 0), arrival(88200, 0)}, 44100 * 3);
+        timeline.plan(10, c.scenes);
+        EXPECT_DOUBLE_EQ(timeline.sceneStartFrom(c.seconds, c.offset), c.start)
+            << c.scenes << " scenes, " << c.seconds << " s, offset " << c.offset;
+    }
+}
+
+// Back from within an entry's first half second goes on to the entry before.
+TEST(ShowTimeline, FindsThePatternStartBeforeOrAfterATime)
+{
+    struct Case {
+        bool withStarts;
+        double seconds;
+        int direction;
+        double start;
+    };
+    const std::vector<Case> cases = {
+        {true, -0.5, 1, 0.0},  {true, -0.5, -1, 0.0}, {true, 0.0, 1, 1.0},   {true, 1.0, 1, 2.5},
+        {true, 1.7, 1, 2.5},   {true, 1.7, -1, 1.0},  {true, 1.0, -1, 0.0},  {true, 1.3, -1, 0.0},
+        {true, 1.51, -1, 1.0}, {true, 2.7, -1, 1.0},  {true, 3.1, -1, 2.5},  {true, 2.5, 1, 4.0},
+        {true, 3.0, 1, 4.0},   {false, 1.7, 1, 2.7},  {false, 1.7, -1, 0.7}, {false, 0.2, -1, -0.8},
+    };
+    for (const Case& c : cases) {
+        ShowTimeline timeline;
+        timeline.setSyncs({}, 44100 * 4);
+        if (c.withStarts) {
+            // Entries the module never reaches are left out, the rest sorted.
+            timeline.setOrderStarts({2.5, -1.0, 0.0, 9.0, 1.0});
+            ASSERT_EQ(timeline.orderStarts(), (std::vector<double>{0.0, 1.0, 2.5}));
+        }
+        EXPECT_DOUBLE_EQ(timeline.patternStartFrom(c.seconds, c.direction), c.start)
+            << (c.withStarts ? "" : "no starts, ") << c.seconds << " s, direction " << c.direction;
+    }
+}
+
 TEST(ShowTimeline, CursorQueuesEachValueOnceUpToTheFrameAsked)
 {
     ShowTimeline timeline;
