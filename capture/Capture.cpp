@@ -32,17 +32,7 @@ using WallClock = std::chrono::steady_clock;
 // the limit, whichever comes first; -1 when none is known.
 int64_t endFrame(const CaptureSettings& settings, const ShowTimeline& timeline)
 {
-    int64_t frames = -1;
-    if (musicPlayer.playsSong())
-        frames = framesOfModule(timeline.moduleFrames(), settings.fps);
-    // The frame whose step passes the order's last scene ends the show, and
-    // is the last one written.
-    for (const ShowTimeline::Entry& entry : timeline.entries()) {
-        if (entry.move == ShowTimeline::SceneMove::EndsShow) {
-            frames = frames < 0 ? entry.step + 1 : std::min(frames, entry.step + 1);
-            break;
-        }
-    }
+    int64_t frames = timeline.framesOfShow();
     if (settings.frameLimit >= 0) {
         const int64_t limit = settings.fromFrame + settings.frameLimit;
         frames = frames < 0 ? limit : std::min(frames, limit);

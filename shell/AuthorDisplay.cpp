@@ -171,13 +171,6 @@ std::string fitted(const std::string& text, int width, int scale)
     return fit <= 0 ? std::string() : text.substr(0, size_t(fit));
 }
 
-std::string bandName(const std::vector<std::string>& sceneNames, int32_t slot)
-{
-    if (slot >= 0 && size_t(slot) < sceneNames.size() && !sceneNames[size_t(slot)].empty())
-        return sceneNames[size_t(slot)];
-    return "slot " + std::to_string(slot);
-}
-
 double bandEndSeconds(const ShowTimeline& timeline, const ShowTimeline::SceneBand& band,
                       double span)
 {
@@ -248,7 +241,7 @@ TimelineStrip timelineStrip(int width, int height, const ShowTimeline& timeline)
 }
 
 void AuthorDisplay::draw(const AuthorStatus& status, const ShowTimeline& timeline,
-                         const std::vector<std::string>& sceneNames)
+                         const SyncWords& words)
 {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -258,7 +251,7 @@ void AuthorDisplay::draw(const AuthorStatus& status, const ShowTimeline& timelin
         return;
     GLfloat savedColour[4];
     beginDisplayState(width, height, savedColour);
-    drawStrip(status, timeline, sceneNames, timelineStrip(width, height, timeline));
+    drawStrip(status, timeline, words, timelineStrip(width, height, timeline));
     drawStatusBlock(status, timeline, width);
     endDisplayState(savedColour);
 }
@@ -286,8 +279,7 @@ void AuthorDisplay::drawStatusBlock(const AuthorStatus& status, const ShowTimeli
 // Backing, bands, loop and ticks go in one batch of quads, the names over
 // them and the cursor over everything.
 void AuthorDisplay::drawStrip(const AuthorStatus& status, const ShowTimeline& timeline,
-                              const std::vector<std::string>& sceneNames,
-                              const TimelineStrip& strip)
+                              const SyncWords& words, const TimelineStrip& strip)
 {
     glBegin(GL_QUADS);
     emitRect(0, strip.top, strip.right + margin, strip.bottom, backing);
@@ -296,21 +288,20 @@ void AuthorDisplay::drawStrip(const AuthorStatus& status, const ShowTimeline& ti
         emitLoopMarks(status.loopStart, status.loopEnd, strip);
     emitTicks(timeline, strip);
     glEnd();
-    drawBandNames(timeline, sceneNames, strip);
+    drawBandNames(timeline, words, strip);
     const int now = strip.xOfSeconds(status.showSeconds);
     fillRect(now - 1, strip.top + 1, now + 2, strip.bottom - 1, cursorColour);
 }
 
 // A name goes in its band at the larger size that fits, else the smaller,
 // else not at all.
-void AuthorDisplay::drawBandNames(const ShowTimeline& timeline,
-                                  const std::vector<std::string>& sceneNames,
+void AuthorDisplay::drawBandNames(const ShowTimeline& timeline, const SyncWords& words,
                                   const TimelineStrip& strip)
 {
     for (const ShowTimeline::SceneBand& band : timeline.sceneBands()) {
         const int from = strip.xOfSeconds(timeline.secondsOfStep(band.firstStep));
         const int to = strip.xOfSeconds(bandEndSeconds(timeline, band, strip.spanSeconds));
-        const std::string name = bandName(sceneNames, band.slot);
+        const std::string name = words.sceneName(band.slot);
         for (int scale = 2; scale >= 1; --scale) {
             const int glyphsHigh = HudFont::glyphHeight * scale;
             if (HudFont::textWidth(name, scale) + 2 * blockPadding > to - from)

@@ -6,6 +6,7 @@
 
 #include "assets/HudFont.h"
 #include "sequence/ShowTimeline.h"
+#include "sequence/SyncWords.h"
 
 // What the authoring mode knows about the frame being shown; the caller fills
 // it every frame.
@@ -55,18 +56,17 @@ TimelineStrip timelineStrip(int width, int height, const ShowTimeline& timeline)
 class AuthorDisplay {
 public:
     // Draws `status` and the strip of `timeline` (planned at the show's frame
-    // rate for the order's scenes), naming the bands after `sceneNames` (the
-    // order, slot by slot).
-    void draw(const AuthorStatus& status, const ShowTimeline& timeline,
-              const std::vector<std::string>& sceneNames);
+    // rate for the order's scenes), naming the bands as `words` name the
+    // order's scenes.
+    void draw(const AuthorStatus& status, const ShowTimeline& timeline, const SyncWords& words);
     // Frees the font's texture at shutdown, while the GL context is there.
     void release() { font.release(); }
 
 private:
     void drawStatusBlock(const AuthorStatus& status, const ShowTimeline& timeline, int width);
     void drawStrip(const AuthorStatus& status, const ShowTimeline& timeline,
-                   const std::vector<std::string>& sceneNames, const TimelineStrip& strip);
-    void drawBandNames(const ShowTimeline& timeline, const std::vector<std::string>& sceneNames,
+                   const SyncWords& words, const TimelineStrip& strip);
+    void drawBandNames(const ShowTimeline& timeline, const SyncWords& words,
                        const TimelineStrip& strip);
 
     HudFont font;

@@ -23,6 +23,7 @@
 #include "sequence/ScreenOverlay.h"
 #include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
+#include "sequence/SyncWords.h"
 #include "shell/AuthorDisplay.h"
 #include "shell/Player.h"
 
@@ -37,26 +38,21 @@ constexpr size_t messagesKept = 6;
 
 // --- what the show is doing, for the display ---------------------------------
 
-std::string sceneLabel(int32_t slot)
+// The order's names slot by slot, as the show read them.
+std::vector<std::string> orderNames()
 {
-    if (slot < 0 || slot >= DemoSequence::orderSlots || !demoSequence.order[slot])
-        return "no scene";
-    const Scene* scene = demoSequence.order[slot];
-    return scene->name && !scene->name->empty() ? "\"" + *scene->name + "\"" : "the unnamed scene";
+    std::vector<std::string> names;
+    for (int32_t slot = 0; slot < demoSequence.orderLength(); ++slot)
+        names.push_back(demoSequence.order[slot]->name.value_or(""));
+    return names;
 }
 
-std::string describeSync(const ShowTimeline::Entry& entry)
+std::string describeSync(const ShowTimeline::Entry& entry, const SyncWords& words)
 {
     char time[32];
-    std::snprintf(time, sizeof time, "%7.2f s  Z%02X  ", double(entry.sync.frame) / ShowTimeline::rate,
-                  unsigned(entry.value));
-    std::string text = time;
-    if (entry.value == 0)
-        text += entry.move == ShowTimeline::SceneMove::EndsShow ? "end of show; " : "next scene; ";
-    if (const char* trigger = ScreenOverlay::triggerName(overlayTrigger(entry.value)))
-        text += std::string(trigger) + "; ";
-    return text + "on sync " + std::to_string(entry.value) + " of " +
-           sceneLabel(demoSequence.orderIndex);
+    std::snprintf(time, sizeof time, "%7.2f s  %s  ", double(entry.sync.frame) / ShowTimeline::rate,
+                  SyncWords::command(entry.value).c_str());
+    return time + words.whatItDoes(entry);
 }
 
 // Why a file the show read before no longer reads as its kind; empty when it
@@ -121,15 +117,13 @@ private:
     void handleKey(SDLKey key);
     void pause(bool on);
     void showEnded();
-    double sceneStart(int32_t offset) const;
-    double patternStart(int direction) const;
     void say(const std::string& message);
     void drawDisplay();
 
     const PlayerOptions& options;
     ShowTimeline timeline;
     std::unique_ptr<TimelineCursor> cursor;
-    std::vector<std::string> sceneNames;  // the order's, slot by slot
+    SyncWords words;                // names the order's scenes, once a read
     bool showRead = false;          // the last read found the globals file
     double showSeconds = 0.0;       // the show's time now
     double wallAnchor = 0.0;        // wall time at which showSeconds was showAnchor
@@ -176,13 +170,11 @@ void SeekingPlayer::goToFrame(int64_t frame)
 {
     showRead = readShowAfresh(timeline, fps);
     cursor = std::make_unique<TimelineCursor>(timeline);
-    // The order's names, for the display's bands, once a read.
-    sceneNames.clear();
-    for (int32_t slot = 0; slot < demoSequence.orderLength(); ++slot)
-        sceneNames.push_back(demoSequence.order[slot]->name.value_or(""));
-    // Past the module's end there is nothing left to step to.
-    if (timeline.moduleFrames() > 0)
-        frame = std::min<int64_t>(frame, int64_t(std::ceil(timeline.lengthSeconds() * fps)));
+    words = SyncWords(orderNames());
+    // Past the show's end there is nothing left to step to.
+    const int64_t showFrames = timeline.framesOfShow();
+    if (showFrames >= 0)
+        frame = std::min(frame, showFrames);
     const FastForward reached = fastForward(frame, fps, *cursor);
     ended = reached.showEnded;
     showSeconds = double(reached.frames) / fps;
@@ -238,45 +230,8 @@ void SeekingPlayer::startAt(double seconds)
     else
         std::snprintf(where, sizeof where, "starting at %.2f s (frame %lld) in scene %s",
                       showSeconds, static_cast<long long>(std::llround(showSeconds * fps)),
-                      sceneLabel(demoSequence.current ? demoSequence.orderIndex : -1).c_str());
+                      words.sceneLabel(demoSequence.current ? demoSequence.orderIndex : -1).c_str());
     std::fprintf(stderr, "%s\n", where);
-}
-
-// The start of the scene `offset` bands away from the one playing now on the
-// timeline (-1 the previous, 0 this one, 1 the next).
-double SeekingPlayer::sceneStart(int32_t offset) const
-{
-    const std::vector<ShowTimeline::SceneBand> bands = timeline.sceneBands();
-    if (bands.empty())
-        return 0.0;
-    int32_t now = 0;
-    for (size_t k = 0; k < bands.size(); ++k) {
-        if (timeline.secondsOfStep(bands[k].firstStep) <= showSeconds + 1e-9)
-            now = int32_t(k);
-    }
-    const int32_t wanted = std::clamp(now + offset, 0, int32_t(bands.size()) - 1);
-    return timeline.secondsOfStep(bands[size_t(wanted)].firstStep);
-}
-
-// The start of the next pattern (direction 1), or of the one before the
-// pattern playing now (-1), which is this one's start once past its first half
-// second.
-double SeekingPlayer::patternStart(int direction) const
-{
-    const std::vector<double>& starts = timeline.orderStarts();
-    if (starts.empty())
-        return showSeconds + direction * 1.0;
-    if (direction > 0) {
-        for (double start : starts)
-            if (start > showSeconds + 1e-6)
-                return start;
-        return timeline.lengthSeconds();
-    }
-    double found = 0.0;
-    for (double start : starts)
-        if (start < showSeconds - 0.5)
-            found = start;
-    return found;
 }
 
 void SeekingPlayer::handleKey(SDLKey key)
@@ -298,11 +253,11 @@ void SeekingPlayer::handleKey(SDLKey key)
     case SDLK_PERIOD: stepRequested = paused; break;
     case SDLK_LEFT: goTo(showSeconds - 1.0); break;
     case SDLK_RIGHT: goTo(showSeconds + 1.0); break;
-    case SDLK_DOWN: goTo(patternStart(-1)); break;
-    case SDLK_UP: goTo(patternStart(1)); break;
-    case SDLK_PAGEUP: goTo(sceneStart(-1)); break;
-    case SDLK_BACKSPACE: goTo(sceneStart(0)); break;
-    case SDLK_PAGEDOWN: goTo(sceneStart(1)); break;
+    case SDLK_DOWN: goTo(timeline.patternStartFrom(showSeconds, -1)); break;
+    case SDLK_UP: goTo(timeline.patternStartFrom(showSeconds, 1)); break;
+    case SDLK_PAGEUP: goTo(timeline.sceneStartFrom(showSeconds, -1)); break;
+    case SDLK_BACKSPACE: goTo(timeline.sceneStartFrom(showSeconds, 0)); break;
+    case SDLK_PAGEDOWN: goTo(timeline.sceneStartFrom(showSeconds, 1)); break;
     case SDLK_HOME: goTo(0.0); break;
     case SDLK_LEFTBRACKET: loopStart = showSeconds; break;
     case SDLK_RIGHTBRACKET: loopEnd = showSeconds; break;
@@ -333,7 +288,7 @@ void SeekingPlayer::noteSyncs(size_t firstEntry)
 {
     const std::vector<ShowTimeline::Entry>& entries = timeline.entries();
     for (size_t k = firstEntry; k < cursor->nextEntry() && k < entries.size(); ++k)
-        recentSyncs.push_back(describeSync(entries[k]));
+        recentSyncs.push_back(describeSync(entries[k], words));
     while (recentSyncs.size() > syncsShown)
         recentSyncs.pop_front();
 }
@@ -363,7 +318,7 @@ void SeekingPlayer::drawDisplay()
     status.showSeconds = showSeconds;
     status.framesPerSecond = framesPerSecond;
     status.slot = demoSequence.current ? demoSequence.orderIndex : -1;
-    status.sceneName = sceneLabel(status.slot);
+    status.sceneName = words.sceneLabel(status.slot);
     musicPlayer.sound.songPlace(musicPlayer.song, status.pattern, status.row);
     status.paused = paused;
     status.looping = looping;
@@ -373,7 +328,7 @@ void SeekingPlayer::drawDisplay()
     status.messages.assign(messages.begin(), messages.end());
     if (ended)
         status.messages.push_back("the show has ended: Space plays it again from the start");
-    display.draw(status, timeline, sceneNames);
+    display.draw(status, timeline, words);
 }
 
 void SeekingPlayer::lookAtFiles()

@@ -37,7 +37,7 @@ protected:
     {
         beginFrame();
         status.showSeconds = seconds;
-        display.draw(status, timeline, sceneNames);
+        display.draw(status, timeline, words);
     }
 
     TempDir folder;
@@ -45,7 +45,7 @@ protected:
     TimelineStrip strip;
     AuthorStatus status;
     AuthorDisplay display;
-    const std::vector<std::string> sceneNames{"intro", "outro"};
+    const SyncWords words{{"intro", "outro"}};
 };
 
 bool isCursor(Pixel pixel)
@@ -177,7 +177,7 @@ TEST_P(AuthorDisplayState, LeavesTheGlStateAsItFoundIt)
     status.loopEnd = 0.9;
     status.lastSyncs = {"0.00 s  Z01: white flash; on sync 1 of \"intro\""};
     status.messages = {"data\\missing.png: cannot be read"};
-    display.draw(status, timeline, sceneNames);
+    display.draw(status, timeline, words);
     const GlStateSnapshot after = GlStateSnapshot::take();
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(after.capabilities[i], before.capabilities[i]) << "capability " << i;
