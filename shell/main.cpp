@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/AuthorMode.h"
 #include "shell/Player.h"
+#include "shell/PlayerOptions.h"
+#include "shell/SeekingPlayer.h"
 
 #if DEMO_FULLSCREEN
 constexpr Uint32 videoFlags = fullscreenVideoFlags;
@@ -28,6 +29,6 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.seeking())
-        return runSeekingPlayer(videoFlags, options);
+        return SeekingPlayer(options).run(videoFlags);
     return runPlayer(videoFlags);
 }

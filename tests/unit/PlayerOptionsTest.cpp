@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/ShowTime.h"
-#include "shell/AuthorMode.h"
+#include "shell/PlayerOptions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/AuthorMode.h"
+#include "shell/SeekingPlayer.h"
 
 #include <GL/gl.h>
 
@@ -6,25 +6,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <deque>
-#include <memory>
 #include <vector>
 
 #include "assets/Md3Model.h"
 #include "assets/Texture.h"
 #include "audio/SoundSong.h"
 #include "base/FilePath.h"
-#include "base/ShowTime.h"
 #include "base/FileWatch.h"
 #include "base/FrameClock.h"
+#include "base/ShowTime.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
 #include "sequence/ShowRun.h"
-#include "sequence/ShowTimeline.h"
-#include "sequence/SyncWords.h"
-#include "shell/AuthorDisplay.h"
 #include "shell/Player.h"
 
 namespace {
@@ -93,56 +87,7 @@ int64_t wallClockNanoseconds()
         .count();
 }
 
-// --- the seeking player ------------------------------------------------------
-
-class SeekingPlayer {
-public:
-    explicit SeekingPlayer(const PlayerOptions& chosen) : options(chosen) {}
-    int run(Uint32 videoFlags);
-
-    static SeekingPlayer* active;
-    static int eventFilter(const SDL_Event* event);
-
-private:
-    void goToFrame(int64_t frame);
-    void goTo(double seconds) { goToFrame(std::llround(std::max(seconds, 0.0) * fps)); }
-    bool resolveStart(double& seconds);
-    void startAt(double seconds);
-    void runFrame();
-    void advanceTime();
-    bool drawPicture(bool stepping);
-    void noteSyncs(size_t firstEntry);
-    void lookAtFiles();
-    void reload();
-    void handleKey(SDLKey key);
-    void pause(bool on);
-    void showEnded();
-    void say(const std::string& message);
-    void drawDisplay();
-
-    const PlayerOptions& options;
-    ShowTimeline timeline;
-    std::unique_ptr<TimelineCursor> cursor;
-    SyncWords words;                // names the order's scenes, once a read
-    bool showRead = false;          // the last read found the globals file
-    double showSeconds = 0.0;       // the show's time now
-    double wallAnchor = 0.0;        // wall time at which showSeconds was showAnchor
-    double showAnchor = 0.0;
-    bool paused = false;
-    bool stepRequested = false;
-    bool ended = false;             // the show ran past its last scene
-    bool displayOn = true;
-    double loopStart = -1.0;
-    double loopEnd = -1.0;
-    bool looping = false;
-    double nextFileLook = 0.0;
-    double framesPerSecond = 0.0;
-    double lastFrameWall = 0.0;
-    int64_t savedAtNanoseconds = -1;  // newest save of a reload not yet on screen
-    AuthorDisplay display;
-    std::deque<std::string> recentSyncs;
-    std::deque<std::string> messages;
-};
+}  // namespace
 
 SeekingPlayer* SeekingPlayer::active = nullptr;
 
@@ -162,6 +107,11 @@ void SeekingPlayer::say(const std::string& message)
     messages.push_back(message);
     while (messages.size() > messagesKept)
         messages.pop_front();
+}
+
+void SeekingPlayer::goTo(double seconds)
+{
+    goToFrame(std::llround(std::max(seconds, 0.0) * fps));
 }
 
 // Rebuilds the show at frame `frame`: read afresh, then stepped from its
@@ -405,92 +355,51 @@ int SeekingPlayer::run(Uint32 videoFlags)
         return 1;
     setUpGl();
     setUpInput();
+    open();
+    const int status = playFromStart();
+    close();
+    shutDown();
+    releaseShow();
+    return status;
+}
+
+void SeekingPlayer::open()
+{
     active = this;
     SDL_SetEventFilter(&SeekingPlayer::eventFilter);
     if (options.author)
         SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
-
     musicPlayer.sound.setHeld(true);
     goToFrame(0);
     if (!showRead && options.author)
         say("data\\globals.ksc cannot be read: waiting for it");
+}
+
+// Goes to the --start place and plays until a quit (or the show's end,
+// without authoring). Returns the exit status.
+int SeekingPlayer::playFromStart()
+{
     double start = 0.0;
-    int status = 0;
     if (!resolveStart(start) && (showRead || !options.author)) {
         std::fprintf(stderr,
                      "--start %s: no such time (seconds, or minutes:seconds) and no scene of that "
                      "name in the order\n",
                      options.start.c_str());
-        status = 2;
-    } else {
-        if (start > 0.0)
-            startAt(start);
-        while (!quitRequested && !(ended && !options.author))
-            runFrame();
+        return 2;
     }
+    if (start > 0.0)
+        startAt(start);
+    while (!quitRequested && !(ended && !options.author))
+        runFrame();
+    return 0;
+}
+
+// The display's font goes while the GL context is there; no event reaches
+// the player after.
+void SeekingPlayer::close()
+{
     display.release();
-    shutDown();
-    releaseShow();
+    SDL_SetEventFilter(nullptr);
+    SDL_EnableKeyRepeat(0, 0);
     active = nullptr;
-    return status;
-}
-
-}  // namespace
-
-bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& options,
-                          std::string& error)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option == "--author") {
-            options.author = true;
-        } else if (option == "--start") {
-            if (i + 1 == argc || std::string(argv[i + 1]).empty()) {
-                error = "--start needs a time (seconds, or minutes:seconds) or a scene name";
-                return false;
-            }
-            options.start = argv[++i];
-        } else {
-            error = "unknown argument \"" + option + "\"";
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string playerUsage(const std::string& program)
-{
-    return "Usage: " + program + " [--author] [--start TIME|SCENE] [--help]\n"
-           "\n"
-           "Plays the show in the working directory (data\\globals.ksc and the files it\n"
-           "names). Keys: Return next scene, Escape quit, 1 to 9 run the current scene's\n"
-           "sync lists 0 to 8, F1 full screen, F2 add tmpscene.ksc to the current scene.\n"
-           "\n"
-           "  --start TIME|SCENE  start at a time of the show (seconds, like 95 or 95.5,\n"
-           "                      or minutes:seconds, like 1:35) or at the start of the\n"
-           "                      named scene of the order. The show is stepped there\n"
-           "                      frame by frame (30 a second, as a capture) without\n"
-           "                      drawing, and the music moved there; a time past the\n"
-           "                      end starts at the end\n"
-           "  --author            authoring mode: a display of time, scene and syncs with\n"
-           "                      the timeline across the bottom, keys to pause and seek,\n"
-           "                      and every file of the show read again when it changes\n"
-           "                      on disk, at the same time of the show:\n"
-           "      Space       pause / play          .           one frame on, paused\n"
-           "      Left/Right  back / on 1 second    Down/Up     back / on a pattern\n"
-           "      Page Up     previous scene        Page Down   next scene\n"
-           "      Backspace   start of this scene   Home        start of the show\n"
-           "      [ / ]       loop start / end      L           loop on / off\n"
-           "      H           display on / off\n"
-           "  --help              this text\n"
-           "\n"
-           "Without options the show plays from its start and its music drives it.\n";
-}
-
-int runSeekingPlayer(Uint32 videoFlags, const PlayerOptions& options)
-{
-    SeekingPlayer player(options);
-    return player.run(videoFlags);
 }

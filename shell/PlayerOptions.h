@@ -1,7 +1,5 @@
 #pragma once
 
-#include <SDL.h>
-
 #include <string>
 
 // The player's options. Without any it plays the show exactly as it always
@@ -22,7 +20,3 @@ bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& opt
                           std::string& error);
 // The --help text of `program`.
 std::string playerUsage(const std::string& program);
-
-// The seeking player: start-up, frame loop until a quit, shutdown. Returns
-// the exit status (2 when --start names no time and no scene of the order).
-int runSeekingPlayer(Uint32 videoFlags, const PlayerOptions& options);
