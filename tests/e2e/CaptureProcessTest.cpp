@@ -425,16 +425,24 @@ std::ostream& operator<<(std::ostream& out, const CountCase& c)
     return out << c.arguments;
 }
 
+// Runs the capture with `question` and the case's arguments, and checks that
+// only the answer reaches standard output and nothing is captured.
+void expectAnswer(const std::string& question, const CountCase& c)
+{
+    TempDir show;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const CommandRun run = runCapture(show.path(), question + " " + c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.answer);
+    EXPECT_FALSE(fs::exists(show.path() + "/capture"));
+    EXPECT_FALSE(fs::exists(show.path() + "/show.partial.mp4"));
+}
+
 class CaptureCount : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CaptureCount, AnswersAloneOnStandardOutput)
 {
-    TempDir show;
-    ASSERT_NO_FATAL_FAILURE(writeShow(show));
-    const CommandRun run = runCapture(show.path(), std::string("--count-frames ") + GetParam().arguments);
-    EXPECT_EQ(run.status, GetParam().status) << run.err;
-    EXPECT_EQ(run.out, GetParam().answer);
-    EXPECT_FALSE(fs::exists(show.path() + "/capture"));
+    expectAnswer("--count-frames", GetParam());
 }
 
 // The module ends at 1.2 s: 36 frames at 30 frames per second.
@@ -445,6 +453,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureCount,
                                            CountCase{"--from 0.5s --frames 100", 0, "21\n"},
                                            CountCase{"--frames 10", 0, "10\n"},
                                            CountCase{"--from 36", 1, ""}));
+
+// What --plan answers: the first frame, the count and the rate, and for a
+// video the file ffmpeg writes first and the sound's encoding, so that a
+// script that splits a capture follows the capture's own rules.
+class CapturePlan : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CapturePlan, AnswersAloneOnStandardOutput)
+{
+    expectAnswer("--plan", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapturePlan,
+    ::testing::Values(CountCase{"", 0, "first 0\nframes 36\nfps 30\n"},
+                      CountCase{"--fps 60 --from 0.5s --video show.mp4", 0,
+                                "first 30\nframes 42\nfps 60\npartial show.partial.mp4\n"
+                                "sound -c:a aac -b:a 192k\n"},
+                      CountCase{"--from 0:01 --frames 2 --video out/show.mkv", 0,
+                                "first 30\nframes 2\nfps 30\npartial out/show.partial.mkv\n"
+                                "sound -c:a flac\n"},
+                      CountCase{"--from 36", 1, ""}));
 
 // The second Z00 of the "samerow" module, at 1.2 s, passes the last of two
 // scenes and so ends the show 0.72 s before its module: the count is the
