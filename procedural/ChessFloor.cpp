@@ -164,13 +164,8 @@ void ChessFloor::rebuildStrips()
 
 void ChessFloor::draw()
 {
-    if (renderBuffer.empty())
+    if (!beginLitMeshDraw(renderBuffer, drawingShownFrame(), [this] { refreshMesh(); }))
         return;
-    if (drawingShownFrame())
-        refreshMesh();
-    glEnable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     glEnable(GL_TEXTURE_2D);
     glColor3f(1.0f, 1.0f, 1.0f);
     glPushMatrix();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <GL/gl.h>
+
 #include "base/FrameClock.h"
 
 // When a mesh that only feeds drawing is rebuilt. A shown frame's update
@@ -29,3 +31,20 @@ public:
 private:
     bool stale = false;  // an update since the last rebuild left it out
 };
+
+// The start of drawing a lit mesh kept up to date through a DeferredMesh (the
+// chess floor's, the torus knot's): false when `vertices` holds nothing to
+// draw; otherwise `refresh` brings the mesh up to date when the frame is
+// shown, and lighting and back-face culling go on for it.
+template <typename Vertices, typename Refresh>
+bool beginLitMeshDraw(const Vertices& vertices, bool shownFrame, Refresh&& refresh)
+{
+    if (vertices.empty())
+        return false;
+    if (shownFrame)
+        refresh();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    return true;
+}

@@ -228,13 +228,8 @@ char* TorusKnot::appendStripDebugText(int32_t strip, char* out) const
 
 void TorusKnot::draw()
 {
-    if (renderBuffer.empty())
+    if (!beginLitMeshDraw(renderBuffer, drawingShownFrame(), [this] { refreshMesh(); }))
         return;
-    if (drawingShownFrame())
-        refreshMesh();
-    glEnable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     const GLfloat ambient[] = {1.0f, 1.0f, 1.0f, 1.0f};
     const GLfloat diffuse[] = {10.0f, 10.0f, 10.0f, 1.0f};
     const GLfloat lightPosition[] = {100.0f, 100.0f, 200.0f, 1.0f};
