@@ -78,24 +78,25 @@ bool readSize(const std::string& value, CaptureSettings& settings, std::string& 
     return false;
 }
 
-bool readOut(const std::string& value, CaptureSettings& settings, std::string& error)
+// A name that must not be empty; `refusal` says what the option takes.
+bool readName(const std::string& value, std::string& name, const char* refusal, std::string& error)
 {
     if (value.empty()) {
-        error = "--out takes a folder name";
+        error = refusal;
         return false;
     }
-    settings.folder = value;
+    name = value;
     return true;
+}
+
+bool readOut(const std::string& value, CaptureSettings& settings, std::string& error)
+{
+    return readName(value, settings.folder, "--out takes a folder name", error);
 }
 
 bool readVideo(const std::string& value, CaptureSettings& settings, std::string& error)
 {
-    if (value.empty()) {
-        error = "--video takes a file name";
-        return false;
-    }
-    settings.videoPath = value;
-    return true;
+    return readName(value, settings.videoPath, "--video takes a file name", error);
 }
 
 bool readVideoOptions(const std::string& value, CaptureSettings& settings, std::string&)
