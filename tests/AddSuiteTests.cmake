@@ -1,6 +1,8 @@
 # Run after a test program is built: lists its test suites and writes a CTest
 # file with one test per suite, each running that suite in one process.
-#   cmake -DPROGRAM=... -DLABEL=... -DENVIRONMENT=... -DOUTPUT=... -P AddSuiteTests.cmake
+#   cmake -DPROGRAM=... -DLABEL=... -DENVIRONMENT=... [-DCOSTS=Suite=N;...] -DOUTPUT=... -P AddSuiteTests.cmake
+# COSTS gives suites that run long a CTest COST (their seconds), so that
+# `ctest -j` starts them first even before it has timed a run of its own.
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -16,6 +18,12 @@ foreach(line ${lines})
     string(APPEND content
       "add_test([==[${suite}]==] \"${PROGRAM}\" [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES LABELS ${LABEL} ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+    foreach(cost ${COSTS})
+      if(cost MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        string(APPEND content
+          "set_tests_properties([==[${suite}]==] PROPERTIES COST ${CMAKE_MATCH_2})\n")
+      endif()
+    endforeach()
   endif()
 endforeach()
 file(WRITE "${OUTPUT}" "${content}")

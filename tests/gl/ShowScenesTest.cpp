@@ -25,7 +25,7 @@
 namespace {
 
 // The bundled show, read from its own folder as the player does.
-class BundledShow : public GlTest {
+class BundledShowGl : public GlTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     WorkingDirectory inShow{SHOW_DIR};
 };
 
-TEST_F(BundledShow, EveryMaterialHasItsPictureAndItsOwnName)
+TEST_F(BundledShowGl, EveryMaterialHasItsPictureAndItsOwnName)
 {
     std::set<std::string> names;
     int count = 0;
@@ -119,7 +119,7 @@ std::vector<std::string> loadedNames(const std::string& script)
     return names;
 }
 
-class BundledScene : public BundledShow, public ::testing::WithParamInterface<const char*> {};
+class BundledScene : public BundledShowGl, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BundledScene, BuildsItsObjectsWithNamedMaterialsAndDrawsAPicture)
 {

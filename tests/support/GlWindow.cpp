@@ -3,20 +3,106 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "assets/FontTextures.h"
+#include "assets/Material.h"
 #include "base/FrameClock.h"
+#include "scene/Camera.h"
+#include "sequence/DemoSequence.h"
+#include "sequence/MusicPlayer.h"
+#include "sequence/ScreenOverlay.h"
 #include "sequence/ShowRun.h"
 #include "shell/Player.h"
+
+namespace {
+
+// The projection the window opened with (the player's frustum).
+GLfloat openingProjection[16];
+bool openingStateKept = false;
+
+void popMatrices(GLenum mode, GLenum depthName)
+{
+    glMatrixMode(mode);
+    GLint depth = 1;
+    glGetIntegerv(depthName, &depth);
+    for (; depth > 1; --depth)
+        glPopMatrix();
+    glLoadIdentity();
+}
+
+// Keeps the GL state of the window as it opened, once, before any test has
+// drawn: the attribute groups (capabilities, fog, lights and material,
+// blending, depth, clear colour, scissor box, viewport, texture bindings,
+// pixel store, vertex arrays) on GL's own attribute stacks, the projection
+// here, as the matrices are not part of them.
+void keepOpeningGlState()
+{
+    if (openingStateKept)
+        return;
+    glGetFloatv(GL_PROJECTION_MATRIX, openingProjection);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    openingStateKept = true;
+}
+
+// Puts back the GL state the window opened with, as a test in a process of
+// its own finds it. Drawing code leaves state behind on purpose (a fog's
+// colour becomes the clear colour, lighting and texture generation stay on,
+// a cube leaves additive blending), and a test that stops at a failed
+// assertion leaves what it set: matrices or attributes pushed, feedback mode.
+void restoreOpeningGlState()
+{
+    glRenderMode(GL_RENDER);
+    GLint depth = 0;
+    for (glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth); depth > 0; --depth)
+        glPopAttrib();  // the last one holds the opening state
+    for (glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth); depth > 0; --depth)
+        glPopClientAttrib();
+    // A seek's stepping switches it on, and no attribute group holds it.
+    glDisable(GL_RASTERIZER_DISCARD);
+    popMatrices(GL_TEXTURE, GL_TEXTURE_STACK_DEPTH);
+    popMatrices(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH);
+    glLoadMatrixf(openingProjection);
+    popMatrices(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH);
+    openingStateKept = false;
+    keepOpeningGlState();  // again, for the next test
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+// The engine's globals as a new process has them: no scenes, materials,
+// font sheets or music of an earlier test, no sync value waiting for a
+// frame, the clocks and the overlay at zero. The sink for reader notes is
+// not among them: a test's fixture installs its own before this runs.
+void resetEngineGlobals()
+{
+    musicPlayer.release();
+    std::vector<uint8_t> stale;
+    musicPlayer.takeSyncValues(stale);
+    musicPlayer.tempoUnit = 0.0f;
+    demoSequence.clearScenes();  // the vector balls' clocks with them
+    activeCamera = nullptr;
+    materialLibrary.clear();
+    fontTextures.release();
+    screenOverlay = ScreenOverlay{};
+    frameClock = FrameClock{};
+}
+
+}  // namespace
 
 void GlTest::SetUpTestSuite()
 {
     openWindowForDrawing();
+    keepOpeningGlState();
 }
 
 void GlTest::SetUp()
 {
-    frameClock = FrameClock{};
+    restoreOpeningGlState();
+    resetEngineGlobals();
     clock = FrameClock{};
     beginFrame();
 }

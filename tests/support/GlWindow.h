@@ -14,7 +14,10 @@ struct Pixel {
 
 // Opens the player's real 800 x 600 window with its GL state (needs an X
 // display: Xvfb in CI) once per test program, and gives each test a cleared
-// frame with the frame clock under the test's control.
+// frame with the frame clock under the test's control. Each test starts from
+// the GL state the window opened with and from the engine's globals as a new
+// process has them, whatever the tests before it in the process left, so the
+// tests of a program can run in one process in any order.
 class GlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

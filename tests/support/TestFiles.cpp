@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -101,8 +100,24 @@ QuietStdout::~QuietStdout()
 
 std::string fileText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // In one read: the tests read decoded videos of a hundred megabytes, and
+    // a character at a time through iterators compiled unoptimised and
+    // checked by the sanitizers takes seconds for each.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        // Empty, unreadable, or a file whose size is not known beforehand.
+        in.close();
+        in.open(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string text(size_t(size), '\0');
+    in.seekg(0);
+    in.read(&text[0], size);
+    text.resize(size_t(in.gcount()));
+    return text;
 }
 
 CommandRun runCommand(const std::string& command, const std::string& scratch)
