@@ -13,7 +13,10 @@ tools/install-deps.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 generator=()
 [ -f build-tests/CMakeCache.txt ] || generator=(-G Ninja)
+# Line tables (-g1) are all the sanitizers' reports need for file and line;
+# full debugging information costs a sixth more compile time.
 cmake -S . -B build-tests "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DKESTOVA_SANITIZE=ON -DKESTOVA_BENCH=ON
 # Benchmarks are only compiled here, so they cannot rot unnoticed; the fuzz
 # harnesses replay their seeds and kept findings as tests labelled "fuzz".
