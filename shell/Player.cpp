@@ -116,15 +116,22 @@ void shutDown()
     SDL_Quit();
 }
 
-int runPlayer(Uint32 videoFlags)
+bool openPlayerWindow(Uint32 videoFlags)
 {
     // The echo is how authors follow what their scripts load: pass each line
     // on at once, also when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!openDisplay(videoFlags))
-        return 1;
+        return false;
     setUpGl();
     setUpInput();
+    return true;
+}
+
+int runPlayer(Uint32 videoFlags)
+{
+    if (!openPlayerWindow(videoFlags))
+        return 1;
     loadShow();
     while (!quitRequested && runFrame()) {
     }

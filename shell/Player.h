@@ -35,6 +35,10 @@ void handlePlayerKey(SDLKey key);
 bool runFrame();
 // One black frame, music stopped, SDL shut down.
 void shutDown();
+// The start of both players: standard output line by line, the display with
+// its GL state, the input. False, with the cause on standard error, when no
+// display opens.
+bool openPlayerWindow(Uint32 videoFlags);
 
 // The whole program: start-up, frame loop until a quit or the show's end,
 // shutdown. Returns the exit status.

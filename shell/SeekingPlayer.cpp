@@ -350,11 +350,8 @@ void SeekingPlayer::runFrame()
 
 int SeekingPlayer::run(Uint32 videoFlags)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!openDisplay(videoFlags))
+    if (!openPlayerWindow(videoFlags))
         return 1;
-    setUpGl();
-    setUpInput();
     open();
     const int status = playFromStart();
     close();
