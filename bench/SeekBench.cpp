@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/FrameClock.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ShowRun.h"
@@ -91,9 +90,7 @@ int main(int argc, char* argv[])
         reads.push_back(secondsSince(start));
         TimelineCursor cursor(timeline);
         const Clock::time_point stepStart = Clock::now();
-        frameClock.shown = false;
         fastForward(target, fps, cursor);
-        frameClock.shown = true;
         stepping = secondsSince(stepStart);
         queueFrameValues(target, fps, cursor);
         drawFrameContents();

@@ -12,7 +12,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "base/FrameClock.h"
 #include "capture/CaptureSurface.h"
 #include "capture/PictureFiles.h"
 #include "capture/VideoFile.h"
@@ -301,15 +300,10 @@ int captureShow(const CaptureSettings& settings, FILE* answer)
     // The capture renders the music itself, a frame's share at a time.
     musicPlayer.sound.setCallerRendered(true);
     loadShowFiles();
-    frameClock.startAt(0.0);
-    frameClock.tickAt(0.0);
-    openShow();
-
     // Sync values come from the show's timeline, as when a player seeks, so
     // a capture that starts later has the same frames as one from the start.
     ShowTimeline timeline;
-    readShowTimeline(timeline, settings.fps);
-    musicPlayer.stopSyncCallback();
+    openSteppedShow(timeline, settings.fps);
     TimelineCursor cursor(timeline);
 
     const int64_t end = endFrame(settings, timeline);

@@ -96,6 +96,12 @@ bool readShowAfresh(ShowTimeline& timeline, int fps)
     showFiles.startRecording();
     loadShowFiles();
     showFiles.stopRecording();
+    openSteppedShow(timeline, fps);
+    return demoSequence.lastGlobalsRead != DemoSequence::GlobalsRead::CannotOpen;
+}
+
+void openSteppedShow(ShowTimeline& timeline, int fps)
+{
     readShowTimeline(timeline, fps);
     musicPlayer.stopSyncCallback();
     // Nothing the show read before has a value to hand on.
@@ -104,7 +110,6 @@ bool readShowAfresh(ShowTimeline& timeline, int fps)
     frameClock.startAt(0.0);
     frameClock.tickAt(0.0);
     openShow();
-    return demoSequence.lastGlobalsRead != DemoSequence::GlobalsRead::CannotOpen;
 }
 
 void queueFrameValues(int64_t frame, int fps, TimelineCursor& cursor)

@@ -50,6 +50,12 @@ void readShowTimeline(ShowTimeline& timeline, int fps);
 // Then starts the show's clock at 0. True when the globals file was read.
 bool readShowAfresh(ShowTimeline& timeline, int fps);
 
+// Opens a show whose files were just read for stepping at `fps`: its values
+// come from `timeline`, read for that rate, instead of the music's callback,
+// and its clock starts at 0. readShowAfresh ends with it; the capture, which
+// reads the show once, calls it after loadShowFiles.
+void openSteppedShow(ShowTimeline& timeline, int fps);
+
 // Hands frame `frame` of the show stepped at `fps` the values that arrive
 // while its audio plays: they are handled before its frame step, as the
 // player handles those that arrive while the frame before is on screen.
