@@ -247,18 +247,76 @@ std::string axisPart(const Picture& picture, double length)
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when the
+// bytes there are not one (a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate, a code point past U+10FFFF).
+size_t utf8SequenceLength(const std::string& text, size_t at)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(1) < low || byte(1) > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (byte(k) < 0x80 || byte(k) > 0xBF)
+            return 0;
+    // U+FFFE and U+FFFF are no characters XML allows either.
+    if (lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE)
+        return 0;
+    return length;
+}
+
+// XML 1.0 has no way to write most control characters, even as references.
+bool xmlAllows(unsigned char c)
+{
+    return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+}
+
+// U+FFFD, the replacement character.
+constexpr const char* replacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
 std::string escapeXml(const std::string& text)
 {
     std::string escaped;
-    for (const char c : text) {
-        switch (c) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = utf8SequenceLength(text, at);
+        if (length == 0 || (length == 1 && !xmlAllows(static_cast<unsigned char>(text[at])))) {
+            // Names come from the show's files as bytes: what XML cannot
+            // hold shows as a replacement character, so the picture parses.
+            escaped += replacement;
+            ++at;
+            continue;
+        }
+        const char c = text[at];
+        switch (length == 1 ? c : '\0') {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
         case '>': escaped += "&gt;"; break;
         case '"': escaped += "&quot;"; break;
         case '\'': escaped += "&apos;"; break;
-        default: escaped += c; break;
+        default: escaped.append(text, at, length); break;
         }
+        at += length;
     }
     return escaped;
 }

@@ -20,5 +20,7 @@ struct TimelineLabels {
 // Each tick and band carries its full text as a tooltip.
 std::string timelineSvg(const ShowTimeline& timeline, const TimelineLabels& labels);
 
-// `text` with &, <, >, " and ' as entities, for SVG text and attribute values.
+// `text` with &, <, >, " and ' as entities, for SVG text and attribute values;
+// bytes that are not UTF-8, and control characters XML cannot hold, become
+// U+FFFD, so that any name a show's files give makes a picture that parses.
 std::string escapeXml(const std::string& text);

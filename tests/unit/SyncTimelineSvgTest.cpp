@@ -121,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(Shows, SyncTimelineSvg, ::testing::Values(
             {"scenes unknown: no globals file given", "Z00 scene change"}}),
     [](const ::testing::TestParamInfo<SvgCase>& tested) { return std::string(tested.param.name); });
 
+// Scene names are the globals file's bytes: those XML cannot hold (bytes
+// that are no UTF-8, control characters) show as U+FFFD; UTF-8 stays.
+TEST(SyncTimelineSvgNames, AnyBytesMakeAPictureThatParses)
+{
+    TempDir folder;
+    const GeneratedModule module = generateModule("basic", folder.path());
+    const std::string globals = folder.write(
+        "globals.ksc", "new scene a.ksc bad\xff\x01\x1b\xc3name\nnew scene b.ksc \xc3\xa9t\xc3\xa9\xef\xbf\xbe\n"
+                       "scenes bad\xff\x01\x1b\xc3name \xc3\xa9t\xc3\xa9\xef\xbf\xbe\n");
+    const std::string picture = folder.path() + "/timeline.svg";
+    const CommandRun run =
+        runSyncTimeline("--svg '" + picture + "' " + module.path + " " + globals, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ParsedSvg svg = parseSvg(folder, picture);
+    ASSERT_TRUE(svg.parsed);
+    const std::string unknown = "\xef\xbf\xbd";
+    EXPECT_TRUE(svg.shows("bad" + unknown + unknown + unknown + unknown + "name"));
+    EXPECT_TRUE(svg.shows("\xc3\xa9t\xc3\xa9" + unknown + unknown + unknown));
+}
+
 struct UnwritableCase {
     const char* name;
     const char* picture;  // below the test's folder
