@@ -49,7 +49,7 @@ bool VideoFile::prepare(const CaptureSettings& settings)
     overwrite = settings.overwrite;
     std::string error;
     bool replaced = false;
-    if (!videoPathHasContainer(path, error) || !videoPathFree(settings, error) ||
+    if (!videoPathFree(settings, error) || !videoPathHasContainer(path, error) ||
         !videoFrameSizeFits(settings.width, settings.height, settings.videoOptions,
                             availableMemory(), error)) {
         std::fprintf(stderr, "demo_capture: %s: %s\n", path.c_str(), error.c_str());

@@ -259,7 +259,7 @@ TEST(VideoEncoderFinish, SaysThatFfmpegStoppedReading)
 {
     TempDir scratch, programs;
     writeFfmpeg(programs, "echo 'done early' >&2; exit 0");
-    const ScopedVariable path("PATH", programs.path());
+    const ScopedVariable path("PATH", programs.path() + ":" + std::getenv("PATH"));
     VideoEncoder encoder;
     std::string error;
     // Each frame is larger than a pipe holds: the write waits for the
@@ -282,9 +282,11 @@ TEST(VideoEncoderFinish, SaysThatFfmpegStoppedReading)
 TEST(VideoEncoderPublish, ReplacesAFileThatAppearedOnlyWhenAskedTo)
 {
     TempDir scratch, programs;
-    // Writes its output (the last argument, after "file:") and ends.
-    writeFfmpeg(programs, "for last; do :; done; cat > /dev/null; echo video > \"${last#file:}\"");
-    const ScopedVariable path("PATH", programs.path());
+    // Reads both streams to their end, writes its output (the last
+    // argument, after "file:") and ends.
+    writeFfmpeg(programs, "cat <&3 > /dev/null & cat > /dev/null; wait\n"
+                          "for last; do :; done; echo video > \"${last#file:}\"");
+    const ScopedVariable path("PATH", programs.path() + ":" + std::getenv("PATH"));
     const std::string video = scratch.path() + "/show.mp4";
     for (const bool overwrite : {false, true}) {
         VideoEncoder encoder;
