@@ -171,7 +171,7 @@ private:
 std::string stopCause()
 {
     return stopSignal() ? std::string("by ") + stopSignalName(stopSignal())
-                        : "by closing the window";
+                        : "from its window (closed, or Escape)";
 }
 
 // A stopped capture's exit status: that of a program the signal ended, or 1.

@@ -712,7 +712,23 @@ void writeEndlessShow(const TempDir& show)
     show.write("data/globals.ksc", "scenes\n");
 }
 
-const std::vector<std::string> endlessCapture = {"--frames", "1000000", "--size", "64x48"};
+// The total is the capture's own, and so is the window's title, which counts to it.
+const std::vector<std::string> endlessCapture = {"--frames", "999983", "--size", "64x48"};
+
+// Presses Escape in the window of the capture of endlessCapture.
+void pressEscapeInCapture()
+{
+    const TempDir scratch;
+    CommandRun found;
+    ASSERT_TRUE(pollUntil([&] {
+        found = runCommand("xdotool search --name ' / 999983$'", scratch.path());
+        return found.status == 0 && !found.out.empty();
+    }));
+    // Sent to the window itself: without a window manager, keys typed into
+    // the display in general never reach it.
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    runCommand("xdotool key --window " + window + " Escape", scratch.path());
+}
 
 std::vector<std::string> withArguments(std::vector<std::string> arguments,
                                        const std::vector<std::string>& more)
@@ -723,7 +739,7 @@ std::vector<std::string> withArguments(std::vector<std::string> arguments,
 
 struct StopCase {
     const char* title;
-    int signal;
+    int signal;  // 0: Escape in the window
     bool video;  // --video show.mp4, or frames in capture/
     int status;
     const char* message;
@@ -736,9 +752,10 @@ std::ostream& operator<<(std::ostream& out, const StopCase& c)
 
 class CaptureStop : public ::testing::TestWithParam<StopCase> {};
 
-// A signal while frames are captured stops the capture: the status a shell
-// expects, how far it got, no video under its name and no partial file; the
-// frames written stay, but no soundtrack that claims to be the whole.
+// A signal while frames are captured stops the capture, as Escape in its
+// window does: the status a shell expects (1 for the window), how far it
+// got, no video under its name and no partial file; the frames written stay,
+// but no soundtrack that claims to be the whole.
 TEST_P(CaptureStop, ExitsWithTheSignalsStatusAndLeavesNothingUnfinished)
 {
     const StopCase c = GetParam();
@@ -748,14 +765,17 @@ TEST_P(CaptureStop, ExitsWithTheSignalsStatusAndLeavesNothingUnfinished)
         c.video ? std::vector<std::string>{"--video", "show.mp4"} : std::vector<std::string>{};
     CaptureProcess capture(show.path(), withArguments(endlessCapture, output));
     ASSERT_TRUE(capture.waitForFrames()) << capture.standardError();
-    capture.signalGroup(c.signal);
+    if (c.signal)
+        capture.signalGroup(c.signal);
+    else
+        ASSERT_NO_FATAL_FAILURE(pressEscapeInCapture());
     EXPECT_EQ(capture.waitForExit(), c.status);
     const std::string err = capture.standardError();
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     long long frames = -1;
     const size_t at = err.find(" at frame ");
     ASSERT_NE(at, std::string::npos) << err;
-    ASSERT_EQ(std::sscanf(err.c_str() + at, " at frame %lld of 1000000: ", &frames), 1) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, " at frame %lld of 999983: ", &frames), 1) << err;
     EXPECT_EQ(err.find("captured "), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(show.path() + "/show.mp4"));
     EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mp4"));
@@ -780,7 +800,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "stopped by SIGTERM at frame "},
         StopCase{"sighup_video", SIGHUP, true, 129, "no video made (show.mp4 is not written)"},
         StopCase{"sigterm_frames", SIGTERM, false, 143, "without the soundtrack"},
-        StopCase{"sigint_frames", SIGINT, false, 130, "stopped by SIGINT at frame "}),
+        StopCase{"sigint_frames", SIGINT, false, 130, "stopped by SIGINT at frame "},
+        StopCase{"escape_video", 0, true, 1, "stopped from its window (closed, or Escape) at frame "},
+        StopCase{"escape_frames", 0, false, 1, "capture/frame_000000.png to "}),
     [](const ::testing::TestParamInfo<StopCase>& tested) {
         return std::string(tested.param.title);
     });
