@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +46,7 @@ int64_t expectedFrames(const CaptureSettings& settings, int64_t end)
 }
 
 // Keys do not steer a capture; only closing the window or Escape stop it.
-bool windowClosed()
+bool stopAskedInWindow()
 {
     bool stop = false;
     SDL_Event event;
@@ -257,7 +257,7 @@ int captureFrames(const CaptureSettings& settings, int64_t end, TimelineCursor& 
 
         // The module's end is known to the frame; its render says so too.
         const bool last = !showGoesOn || songEnded || frame == end;
-        stopped = !last && (stopSignal() != 0 || windowClosed());
+        stopped = !last && (stopSignal() != 0 || stopAskedInWindow());
         ended = last || stopped || output.failed();
     }
 
