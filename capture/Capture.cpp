@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "capture/CaptureSurface.h"
 #include "capture/PictureFiles.h"
+#include "capture/StopSignals.h"
 #include "capture/VideoFile.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ShowRun.h"
@@ -44,7 +46,7 @@ int64_t expectedFrames(const CaptureSettings& settings, int64_t end)
 }
 
 // Keys do not steer a capture; only closing the window or Escape stop it.
-bool stopRequested()
+bool stopAskedInWindow()
 {
     bool stop = false;
     SDL_Event event;
@@ -165,8 +167,61 @@ private:
     WallClock::time_point last = WallClock::now();
 };
 
+// What stopped a capture before its end: a signal, or the window.
+std::string stopCause()
+{
+    return stopSignal() ? std::string("by ") + stopSignalName(stopSignal())
+                        : "from its window (closed, or Escape)";
+}
+
+// A stopped capture's exit status: that of a program the signal ended, or 1.
+int stopStatus()
+{
+    return stopSignal() ? stoppedStatus(stopSignal()) : 1;
+}
+
+// Says how far a capture stopped before its last frame got: `frames` of
+// `expected` (-1 when not known). Returns the exit status.
+int reportStop(int64_t frames, int64_t expected, const std::string& left)
+{
+    std::string of;
+    if (expected > 0)
+        of = " of " + std::to_string(expected);
+    std::fprintf(stderr, "demo_capture: stopped %s at frame %lld%s: %s\n", stopCause().c_str(),
+                 static_cast<long long>(frames), of.c_str(), left.c_str());
+    return stopStatus();
+}
+
+// For a stop before the first frame: says while doing what, and returns the
+// exit status.
+int reportEarlyStop(const char* doing)
+{
+    std::fprintf(stderr, "demo_capture: stopped %s while %s: nothing captured\n",
+                 stopCause().c_str(), doing);
+    return stopStatus();
+}
+
+// Ends a finished capture's output: its files whole, then, unless a stop
+// came first, under their names. Returns the exit status, after the summary
+// or the stop.
+int endOutput(const CaptureSettings& settings, int64_t expected, int64_t frames,
+              CaptureOutput& output, Progress& progress)
+{
+    if (!output.finish())
+        return 1;
+    if (!markCaptureFinished()) {
+        output.abandon();
+        return reportStop(frames, expected, output.leftAfterStop(settings.fromFrame, frames));
+    }
+    if (!output.publish())
+        return 1;
+    progress.finish(frames, output.written(settings.fromFrame));
+    return 0;
+}
+
 // Draws, reads back and writes frames until frame `end` (see endFrame; -1
-// for none), the show's end or the window is closed. Returns the exit status.
+// for none) or the show's end, unless a signal or the window stops it
+// first. Returns the exit status.
 int captureFrames(const CaptureSettings& settings, int64_t end, TimelineCursor& cursor,
                   const CaptureSurface& surface, CaptureOutput& output)
 {
@@ -177,6 +232,7 @@ int captureFrames(const CaptureSettings& settings, int64_t end, TimelineCursor& 
     StageTimes times(settings.timings);
     int64_t frame = settings.fromFrame;
     bool ended = frame == end;
+    bool stopped = false;
     while (!ended) {
         // The frame's share of the music, and the sync values that arrive
         // while it plays, which are handled before this frame's step.
@@ -200,16 +256,25 @@ int captureFrames(const CaptureSettings& settings, int64_t end, TimelineCursor& 
         progress.show(frame - settings.fromFrame);
 
         // The module's end is known to the frame; its render says so too.
-        ended = !showGoesOn || songEnded || frame == end || stopRequested() || output.failed();
+        const bool last = !showGoesOn || songEnded || frame == end;
+        stopped = !last && (stopSignal() != 0 || stopAskedInWindow());
+        ended = last || stopped || output.failed();
     }
 
     // A failure's cause goes on a line of its own, and the summary names no
     // output that was not made.
     progress.endLine();
-    const bool written = output.finish();
-    progress.finish(frame - settings.fromFrame, written ? output.written(settings.fromFrame) : "");
+    const int64_t frames = frame - settings.fromFrame;
+    const int64_t expected = expectedFrames(settings, end);
+    if (stopped) {
+        output.abandon();
+        return reportStop(frames, expected, output.leftAfterStop(settings.fromFrame, frames));
+    }
+    const int status = endOutput(settings, expected, frames, output, progress);
+    if (status == 1)
+        progress.finish(frames, "");
     times.report();
-    return written ? 0 : 1;
+    return status;
 }
 
 // Steps the show, without drawing, to the first frame captured, and renders
@@ -265,28 +330,23 @@ bool writeAnswer(const CaptureSettings& settings, int64_t frames, FILE* answer)
     return std::fflush(answer) == 0;
 }
 
-// Captures up to frame `end` into the video file or the folder the settings name.
-int captureInto(const CaptureSettings& settings, int64_t end, TimelineCursor& cursor,
-                const CaptureSurface& surface)
+// The output the settings name, made ready before the show is read; null,
+// with the cause on standard error, when it cannot be.
+std::unique_ptr<CaptureOutput> preparedOutput(const CaptureSettings& settings)
 {
-    if (!settings.videoPath.empty()) {
-        VideoFile video;
-        return video.open(settings, expectedFrames(settings, end))
-                   ? captureFrames(settings, end, cursor, surface, video)
-                   : 1;
+    if (settings.videoPath.empty()) {
+        if (!PictureFiles::prepare(settings))
+            return nullptr;
+        return std::make_unique<PictureFiles>(settings.folder, settings.width, settings.height);
     }
-    PictureFiles pictures(settings.folder, settings.width, settings.height);
-    return pictures.open() ? captureFrames(settings, end, cursor, surface, pictures) : 1;
+    auto video = std::make_unique<VideoFile>();
+    return video->prepare(settings) ? std::move(video) : nullptr;
 }
 
-bool prepareOutput(const CaptureSettings& settings)
-{
-    return settings.videoPath.empty() ? PictureFiles::prepare(settings) : VideoFile::prepare(settings);
-}
-
-// Reads the show and captures it, or answers --count-frames or --plan (with
-// `answer` the stream for it), on the display opened for it.
-int captureShow(const CaptureSettings& settings, FILE* answer)
+// Reads the show and captures it into `output`, or answers --count-frames
+// or --plan (with `answer` the stream for it, and no output), on the display
+// opened for it.
+int captureShow(const CaptureSettings& settings, FILE* answer, CaptureOutput* output)
 {
     CaptureSurface surface;
     std::string error;
@@ -295,8 +355,6 @@ int captureShow(const CaptureSettings& settings, FILE* answer)
                      error.c_str());
         return 1;
     }
-    if (!answer && !prepareOutput(settings))
-        return 1;
     // The capture renders the music itself, a frame's share at a time.
     musicPlayer.sound.setCallerRendered(true);
     loadShowFiles();
@@ -306,6 +364,8 @@ int captureShow(const CaptureSettings& settings, FILE* answer)
     openSteppedShow(timeline, settings.fps);
     TimelineCursor cursor(timeline);
 
+    if (stopSignal())
+        return reportEarlyStop("loading the show");
     const int64_t end = endFrame(settings, timeline);
     const int64_t frames = expectedFrames(settings, end);
     if (!musicPlayer.playsSong() && settings.frameLimit < 0) {
@@ -313,14 +373,18 @@ int captureShow(const CaptureSettings& settings, FILE* answer)
                              "give --frames N\n");
         return 1;
     }
-    if (frames == 0 || (!answer && !skipToFirstFrame(settings, cursor))) {
+    const bool reached = frames != 0 && (answer || skipToFirstFrame(settings, cursor));
+    if (stopSignal())
+        return reportEarlyStop("stepping to the first frame");
+    if (!reached) {
         std::fprintf(stderr, "demo_capture: the show ends before frame %lld\n",
                      static_cast<long long>(settings.fromFrame));
         return 1;
     }
     if (answer)
         return writeAnswer(settings, frames, answer) ? 0 : 1;
-    return captureInto(settings, end, cursor, surface);
+    return output->open(settings, frames) ? captureFrames(settings, end, cursor, surface, *output)
+                                          : 1;
 }
 
 }  // namespace
@@ -329,11 +393,18 @@ int runCapture(const CaptureSettings& settings)
 {
     // The echo is how authors follow what their scripts load, as in the player.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Before SDL starts, which then leaves the stop signals to the capture.
+    catchStopSignals();
     FILE* answer = settings.answersOnly() ? standardOutputForAnswer() : nullptr;
+    // The output is found writable, and a video's name claimed, before
+    // anything is read or drawn.
+    std::unique_ptr<CaptureOutput> output;
+    if (!answer && !(output = preparedOutput(settings)))
+        return 1;
     if (!openDisplay(windowedVideoFlags))
         return 1;
     setUpGl();
-    const int status = captureShow(settings, answer);
+    const int status = captureShow(settings, answer, output.get());
     shutDown();
     releaseShow();
     return status;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/ShowTime.h"
+#include "capture/VideoOptions.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ bool readVideo(const std::string& value, CaptureSettings& settings, std::string&
 
 bool readVideoOptions(const std::string& value, CaptureSettings& settings, std::string&)
 {
-    // Words for ffmpeg, split at blanks; no shell sees them.
+    // Words for ffmpeg, split at blanks; no shell sees them. They are
+    // checked once all are read (see checkVideoOptions).
     std::istringstream words(value);
     for (std::string word; words >> word;)
         settings.videoOptions.push_back(word);
@@ -188,7 +190,7 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
     // A time counts in frames of the rate, whichever came first.
     if (settings.fromSeconds >= 0.0)
         settings.fromFrame = std::llround(settings.fromSeconds * settings.fps);
-    return true;
+    return checkVideoOptions(settings.videoOptions, error);
 }
 
 std::string captureUsage()
@@ -223,13 +225,20 @@ std::string captureUsage()
            "                 ffmpeg from the frames and the sound, which it takes through\n"
            "                 pipes: H.264 in yuv420p at the capture's rate (x264's\n"
            "                 veryfast preset), with AAC sound\n"
-           "                 (FLAC in .mkv). It is written as FILE's name with .partial\n"
-           "                 before the extension and renamed when ffmpeg has finished;\n"
-           "                 on a failure it is removed. An existing FILE needs --overwrite\n"
+           "                 (FLAC in .mkv). It is written as FILE's name with\n"
+           "                 .unfinished-capture before the extension, locked against\n"
+           "                 another capture of the same FILE, and renamed when ffmpeg has\n"
+           "                 finished; on a failure or a stop it is removed. An existing\n"
+           "                 FILE needs --overwrite, also one that appears meanwhile\n"
            "  --video-options TEXT\n"
            "                 more ffmpeg output options, split at blanks, after the\n"
            "                 defaults, which they override: \"-crf 18 -preset slow\",\n"
-           "                 or lossless: \"-c:v libx264rgb -qp 0 -pix_fmt rgb24\"\n"
+           "                 or lossless: \"-c:v libx264rgb -qp 0 -pix_fmt rgb24\";\n"
+           "                 only \"-option value\" pairs that set how the streams are\n"
+           "                 encoded (codecs, preset, tune, crf, qp, bit rates, g, bf,\n"
+           "                 refs, profile, level, pix_fmt, x264-params, movflags,\n"
+           "                 threads, colour options, metadata, ...), none that names a\n"
+           "                 file or changes the video's length, streams or size\n"
            "  --from FRAME   start at frame FRAME of the show (default 0), or at a time\n"
            "                 (1:35.5 or 95.5s: the nearest frame at the rate); the frames before\n"
            "                 are stepped without drawing and the music before it is\n"
@@ -256,7 +265,10 @@ std::string captureUsage()
            "A show without music needs --frames, as nothing else ends it. The progress\n"
            "goes to standard error; standard output carries the show's echo and debugging\n"
            "lines, as with the player (send it to /dev/null). Closing the window or Escape\n"
-           "stops early. Make a video with ffmpeg (-framerate as --fps):\n"
+           "stops early (exit status 1), as do SIGINT, SIGTERM and SIGHUP (exit status 130,\n"
+           "143 and 129): a stopped capture says how far it got, keeps the frames written\n"
+           "but no soundtrack.wav, and makes no video. Make a video with ffmpeg\n"
+           "(-framerate as --fps):\n"
            "  ffmpeg -framerate " + fps + " -i capture/frame_%06d.png -i capture/soundtrack.wav \\\n"
            "         -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest show.mp4\n";
 }

@@ -105,7 +105,7 @@ PictureFiles::PictureFiles(const std::string& into, int width, int height)
 {
 }
 
-bool PictureFiles::open()
+bool PictureFiles::open(const CaptureSettings&, int64_t)
 {
     if (wav.open(wavPath, musicPlayer.sound.mixRate(), stereo))
         return true;
@@ -123,6 +123,22 @@ bool PictureFiles::finish()
         std::fprintf(stderr, "demo_capture: cannot write %s: %s\n", wavPath.c_str(),
                      wav.failureCause() != 0 ? std::strerror(wav.failureCause()) : "write failed");
     return framesWritten && wavWritten;
+}
+
+void PictureFiles::abandon()
+{
+    frames.finish();
+    wav.finish();
+    std::remove(wavPath.c_str());
+}
+
+std::string PictureFiles::leftAfterStop(int64_t firstFrame, int64_t count) const
+{
+    if (count == 0)
+        return "no frame written, and no soundtrack";
+    return FrameWriter::framePath(folder, firstFrame) + " to " +
+           FrameWriter::framePath(folder, firstFrame + count - 1) +
+           " are written, without the soundtrack";
 }
 
 std::string PictureFiles::written(int64_t firstFrame) const

@@ -23,7 +23,7 @@ public:
     PictureFiles(const std::string& into, int width, int height);
     // Opens the WAV file; false, with the cause on standard error, when it
     // cannot be written.
-    bool open();
+    bool open(const CaptureSettings& settings, int64_t expectedFrames) override;
 
     std::vector<uint8_t> takeBuffer() override { return frames.takeBuffer(); }
     void writeSound(const int16_t* samples, size_t count) override { wav.append(samples, count); }
@@ -33,7 +33,11 @@ public:
     }
     bool failed() override { return wav.hasFailed() || !frames.firstFailure().empty(); }
     bool finish() override;
+    // The frames written stay, each of them whole; the soundtrack, which
+    // would claim to be the whole capture's, goes.
+    void abandon() override;
     std::string written(int64_t firstFrame) const override;
+    std::string leftAfterStop(int64_t firstFrame, int64_t frames) const override;
 
 private:
     const std::string folder;

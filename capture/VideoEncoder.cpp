@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +16,6 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 extern char** environ;
 
@@ -23,6 +23,23 @@ namespace {
 
 // The audio goes in on this descriptor of ffmpeg's ("pipe:3").
 constexpr int audioDescriptor = 3;
+// ffmpeg's copy of the descriptor that holds the partial file's lock.
+constexpr int lockDescriptor = 4;
+
+// A descriptor of the same file numbered above the ones ffmpeg gets its
+// files on (0 to 4), so that moving one into place there never overwrites
+// another still to be moved; the first is closed. -1, with errno, when none
+// is free.
+int aboveChildDescriptors(int descriptor)
+{
+    if (descriptor < 0 || descriptor > lockDescriptor)
+        return descriptor;
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, lockDescriptor + 1);
+    const int cause = errno;
+    close(descriptor);
+    errno = cause;
+    return moved;
+}
 
 // Writes all of `bytes`; false when the reader has gone.
 bool writeAll(int descriptor, const void* bytes, size_t size)
@@ -48,12 +65,116 @@ std::string temporaryFolder()
     return folder && *folder ? folder : "/tmp";
 }
 
+// A file for ffmpeg's messages that has no name, so that no kill leaves it
+// behind: made without one where the file system can, otherwise unlinked
+// at once. -1, with errno, when it cannot be made.
+int messagesFile()
+{
+    const std::string folder = temporaryFolder();
+    const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return aboveChildDescriptors(unnamed);
+    std::string name = folder + "/demo_capture_ffmpeg_XXXXXX";
+    const int file = mkostemp(name.data(), O_CLOEXEC);
+    if (file >= 0)
+        unlink(name.c_str());
+    return aboveChildDescriptors(file);
+}
+
+// The whole of what was written to `file` from its start.
+std::string readFromStart(int file)
+{
+    std::string text;
+    char block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(file, block, sizeof block, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return text;
+        text.append(block, size_t(got));
+        at += got;
+    }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens and locks the partial file at `path`: the descriptor, or -1 with
+// the cause in `error`. A run that removed its partial file between our
+// open and our lock leaves us a descriptor of a file without a name: that
+// one is let go and the path opened again.
+int lockedPartial(const std::string& path, const std::string& video, std::string& error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (file < 0) {
+            error = video + ": cannot be written: " + std::strerror(errno);
+            return -1;
+        }
+        if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+            const int cause = errno;
+            close(file);
+            error = cause == EWOULDBLOCK ? video + " is being made by another capture"
+                                         : "cannot lock " + path + ": " + std::strerror(cause);
+            return -1;
+        }
+        struct stat held {}, named {};
+        if (fstat(file, &held) == 0 && stat(path.c_str(), &named) == 0 && sameFile(held, named)) {
+            if (!S_ISREG(held.st_mode)) {
+                close(file);
+                error = path + " is not a regular file";
+                return -1;
+            }
+            const int kept = aboveChildDescriptors(file);
+            if (kept < 0)
+                error = "cannot keep " + path + " open: " + std::strerror(errno);
+            return kept;
+        }
+        close(file);
+    }
+    error = path + " keeps being replaced by another program";
+    return -1;
+}
+
+// Gives `partial` the name `video` unless a file has that name: the file
+// system does it in one step where it can, otherwise a second link and the
+// removal of the first. False, with errno, when it cannot.
+bool renameWithoutReplacing(const std::string& partial, const std::string& video)
+{
+    if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, video.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(partial.c_str(), video.c_str()) != 0)
+        return false;
+    unlink(partial.c_str());
+    return true;
+}
+
+// A pipe whose reading end is above ffmpeg's descriptors; false, with errno,
+// and nothing left open, when it cannot be made.
+bool makePipe(int ends[2])
+{
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ends[0] = aboveChildDescriptors(ends[0]);
+    if (ends[0] >= 0)
+        return true;
+    const int cause = errno;
+    close(ends[1]);
+    errno = cause;
+    return false;
+}
+
 // The video and the audio pipe, both or neither: a failure closes the one
 // already made.
 bool makePipes(int video[2], int audio[2], std::string& error)
 {
-    if (pipe2(video, O_CLOEXEC) == 0) {
-        if (pipe2(audio, O_CLOEXEC) == 0)
+    if (makePipe(video)) {
+        if (makePipe(audio))
             return true;
         const int cause = errno;
         close(video[0]);
@@ -68,22 +189,66 @@ bool makePipes(int video[2], int audio[2], std::string& error)
 
 VideoEncoder::~VideoEncoder()
 {
+    abandon();
+}
+
+void VideoEncoder::abandon()
+{
     if (child > 0) {
-        kill(child, SIGTERM);
+        // Its own process group keeps a terminal's Ctrl-C from ffmpeg, which
+        // would finish the file: it is killed here instead, as nothing of
+        // what it wrote is kept.
+        kill(child, SIGKILL);
         stop();
-        waitpid(child, nullptr, 0);
-        std::error_code ignored;
-        std::filesystem::remove(partialPath(settings.path), ignored);
-        std::remove(messagesPath.c_str());
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        child = -1;
     }
+    stop();
+    release();
+}
+
+// Removes the partial file while it is still locked, so that no other run
+// has taken it in between, then lets it go.
+void VideoEncoder::release()
+{
+    if (partialLock >= 0) {
+        unlink(partial.c_str());
+        close(partialLock);
+        partialLock = -1;
+    }
+    if (messages >= 0)
+        close(messages);
+    messages = -1;
 }
 
 std::string VideoEncoder::partialPath(const std::string& path)
 {
     const std::filesystem::path whole(path);
     std::filesystem::path partial = whole;
-    partial.replace_filename(whole.stem().string() + ".partial" + whole.extension().string());
+    partial.replace_filename(whole.stem().string() + ".unfinished-capture" +
+                             whole.extension().string());
     return partial.string();
+}
+
+std::string VideoEncoder::fileArgument(const std::string& path)
+{
+    return "file:" + path;
+}
+
+bool VideoEncoder::claim(const std::string& path, std::string& error, bool& replaced)
+{
+    partial = partialPath(path);
+    partialLock = lockedPartial(partial, path, error);
+    if (partialLock < 0)
+        return false;
+    struct stat held {};
+    replaced = fstat(partialLock, &held) == 0 && held.st_size > 0;
+    if (ftruncate(partialLock, 0) == 0)
+        return true;
+    error = "cannot empty " + partial + ": " + std::strerror(errno);
+    release();
+    return false;
 }
 
 std::vector<std::string> VideoEncoder::soundOptions(const std::string& path)
@@ -121,7 +286,7 @@ std::vector<std::string> VideoEncoder::arguments(const Settings& video)
     const std::vector<std::string> sound = soundOptions(video.path);
     args.insert(args.end(), sound.begin(), sound.end());
     args.insert(args.end(), video.options.begin(), video.options.end());
-    args.push_back(partialPath(video.path));
+    args.push_back(fileArgument(partialPath(video.path)));
     return args;
 }
 
@@ -131,27 +296,39 @@ bool VideoEncoder::start(const Settings& chosen, std::string& error)
     // A write to a pipe whose reader has gone must fail and say so, not end
     // the program.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string messages = temporaryFolder() + "/demo_capture_ffmpeg_XXXXXX";
-    const int messagesFile = mkstemp(messages.data());
-    if (messagesFile < 0) {
+    bool replaced = false;
+    if (partialLock < 0 && !claim(settings.path, error, replaced))
+        return false;
+    messages = messagesFile();
+    if (messages < 0) {
         error = "cannot make a file for ffmpeg's messages in " + temporaryFolder() + ": " +
                 std::strerror(errno);
         return false;
     }
-    messagesPath = messages;
 
     int video[2], audio[2];
     if (!makePipes(video, audio, error)) {
-        close(messagesFile);
-        std::remove(messagesPath.c_str());
+        close(messages);
+        messages = -1;
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, video[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, audio[0], audioDescriptor);
-    posix_spawn_file_actions_adddup2(&actions, messagesFile, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // ffmpeg holds the lock on the partial file too (a lock belongs to the
+    // open file, which its copy of the descriptor shares): when this program
+    // is killed outright, ffmpeg finishes writing the file it had begun, and
+    // another run takes it only once ffmpeg has let it go.
+    posix_spawn_file_actions_adddup2(&actions, partialLock, lockDescriptor);
+    // A process group of its own: a signal for the capture's group (Ctrl-C
+    // in a terminal) reaches the capture alone, which then ends ffmpeg.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<std::string> args = arguments(settings);
     args.insert(args.begin(), "ffmpeg");
@@ -159,16 +336,18 @@ bool VideoEncoder::start(const Settings& chosen, std::string& error)
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const int failure = posix_spawnp(&child, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    const int failure =
+        posix_spawnp(&child, "ffmpeg", &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(video[0]);
     close(audio[0]);
-    close(messagesFile);
     if (failure != 0) {
         child = -1;
         close(video[1]);
         close(audio[1]);
-        std::remove(messagesPath.c_str());
+        close(messages);
+        messages = -1;
         error = failure == ENOENT ? "ffmpeg is not installed (no \"ffmpeg\" on the PATH); "
                                     "tools/install-deps.sh installs it"
                                   : std::string("cannot start ffmpeg: ") + std::strerror(failure);
@@ -247,10 +426,7 @@ void VideoEncoder::stop()
 
 std::string VideoEncoder::ffmpegSaid() const
 {
-    std::ifstream in(messagesPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string said = text.str();
+    std::string said = messages >= 0 ? readFromStart(messages) : "";
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
         said.pop_back();
     // The last lines say what went wrong.
@@ -271,25 +447,40 @@ bool VideoEncoder::finish(std::string& error)
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     child = -1;
-    const std::string partial = partialPath(settings.path);
-    const bool made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !videoFailed && !audioFailed;
+    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (exited && !videoFailed && !audioFailed)
+        return true;
+    error = "ffmpeg could not make " + settings.path;
+    if (exited)
+        // It ended without a complaint but took only part of the streams.
+        error += " (it stopped reading before the end)";
+    else if (WIFEXITED(status))
+        error += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else if (WIFSIGNALED(status))
+        error += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
     const std::string said = ffmpegSaid();
-    std::remove(messagesPath.c_str());
-    std::error_code failure;
-    if (made) {
-        std::filesystem::rename(partial, settings.path, failure);
-        if (!failure)
-            return true;
-        error = "cannot rename " + partial + " to " + settings.path + ": " + failure.message();
-    } else {
-        error = "ffmpeg could not make " + settings.path;
-        if (WIFEXITED(status))
-            error += " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-        else if (WIFSIGNALED(status))
-            error += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
-        if (!said.empty())
-            error += ": " + said;
+    if (!said.empty())
+        error += ": " + said;
+    release();
+    return false;
+}
+
+bool VideoEncoder::publish(bool overwrite, std::string& error)
+{
+    const bool renamed = overwrite ? std::rename(partial.c_str(), settings.path.c_str()) == 0
+                                   : renameWithoutReplacing(partial, settings.path);
+    if (renamed) {
+        // The name is the video's now: nothing is left to remove.
+        close(partialLock);
+        partialLock = -1;
+        release();
+        return true;
     }
-    std::filesystem::remove(partial, failure);
+    if (errno == EEXIST)
+        error = settings.path + " appeared while the capture ran: give --overwrite to replace "
+                                "it, or another name";
+    else
+        error = "cannot rename " + partial + " to " + settings.path + ": " + std::strerror(errno);
+    release();
     return false;
 }

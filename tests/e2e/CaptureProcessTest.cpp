@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +16,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sequence/ShowTimeline.h"
@@ -258,15 +266,19 @@ TEST_P(CaptureCommand, ExitsWithItsStatusAndSaysWhy)
     TempDir folder;
     folder.write("data/globals.ksc", "scenes\n");  // no music: --frames is needed
     folder.write("blocked", "a file where the output folder would go");
+    folder.write("earlier.mp4", "an earlier video");
+    folder.write("folder.mp4/inside", "a folder where the video would go");
     const CommandRun run = runCapture(folder.path(), c.arguments, c.environment);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE((run.out + run.err).find(c.message), std::string::npos)
         << run.out << run.err;
+    // No option writes or replaces a file of the user's.
+    EXPECT_EQ(fileText(folder.path() + "/earlier.mp4"), "an earlier video");
     if (c.status != 0) {
         EXPECT_FALSE(fs::exists(folder.path() + "/capture/frame_000000.png"));
         // Neither the video nor its partial file stays after a failure.
         EXPECT_FALSE(fs::exists(folder.path() + "/show.mp4"));
-        EXPECT_FALSE(fs::exists(folder.path() + "/show.partial.mp4"));
+        EXPECT_FALSE(fs::exists(folder.path() + "/show.unfinished-capture.mp4"));
     }
 }
 
@@ -307,7 +319,26 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"from_minutes", "--fps 10 --from 0:01 --frames 1", "", 0, "frame_000010.png"},
         CommandCase{"from_seconds", "--from 0.5s --fps 20 --frames 1", "", 0, "frame_000010.png"},
         CommandCase{"from_fraction", "--from 1.5", "", 2, "--from takes a frame number"},
-        CommandCase{"from_word", "--from soon", "", 2, "or a time (1:35.5, 95.5s)"}),
+        CommandCase{"from_word", "--from soon", "", 2, "or a time (1:35.5, 95.5s)"},
+        // --video-options names no output and changes nothing but the encoding.
+        CommandCase{"video_options_output", "--frames 2 --video show.mp4 --video-options earlier.mp4",
+                    "", 2, "\"earlier.mp4\" is not an option name: ffmpeg would take it as another output file"},
+        CommandCase{"video_options_overwrite", "--frames 2 --video show.mp4 --video-options '-y earlier.mp4'",
+                    "", 2, "\"-y\" is refused"},
+        CommandCase{"video_options_length", "--frames 2 --video show.mp4 --video-options '-t 1'", "",
+                    2, "others change what the video holds or write other files"},
+        CommandCase{"video_options_taken", "--frames 2 --video show.mp4 --video-options '-crf 30 -tune film'",
+                    "", 0, "video: show.mp4"},
+        // What ffmpeg would refuse only once the show is read and drawn.
+        CommandCase{"video_is_folder", "--frames 2 --video folder.mp4 --overwrite", "", 1,
+                    "folder.mp4: it is not a file"},
+        CommandCase{"video_no_extension", "--frames 2 --video show", "", 1,
+                    "the name needs an extension"},
+        CommandCase{"video_named_like_option", "--frames 2 --video -x.mp4", "", 0, "video: -x.mp4"},
+        CommandCase{"video_odd_size", "--frames 2 --video show.mp4 --size 3x2", "", 1,
+                    "the width and height must be even: 2x2 is the largest"},
+        CommandCase{"video_too_large", "--frames 2 --video show.mp4 --size 16384x16384", "", 1,
+                    "H.264 frames hold at most 139264 macroblocks"}),
     [](const ::testing::TestParamInfo<CommandCase>& tested) {
         return std::string(tested.param.title);
     });
@@ -435,7 +466,7 @@ void expectAnswer(const std::string& question, const CountCase& c)
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, c.answer);
     EXPECT_FALSE(fs::exists(show.path() + "/capture"));
-    EXPECT_FALSE(fs::exists(show.path() + "/show.partial.mp4"));
+    EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mp4"));
 }
 
 class CaptureCount : public ::testing::TestWithParam<CountCase> {};
@@ -468,10 +499,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CapturePlan,
     ::testing::Values(CountCase{"", 0, "first 0\nframes 36\nfps 30\n"},
                       CountCase{"--fps 60 --from 0.5s --video show.mp4", 0,
-                                "first 30\nframes 42\nfps 60\npartial show.partial.mp4\n"
+                                "first 30\nframes 42\nfps 60\npartial show.unfinished-capture.mp4\n"
                                 "sound -c:a aac -b:a 192k\n"},
                       CountCase{"--from 0:01 --frames 2 --video out/show.mkv", 0,
-                                "first 30\nframes 2\nfps 30\npartial out/show.partial.mkv\n"
+                                "first 30\nframes 2\nfps 30\npartial out/show.unfinished-capture.mkv\n"
                                 "sound -c:a flac\n"},
                       CountCase{"--from 36", 1, ""}));
 
@@ -544,7 +575,7 @@ TEST(CaptureVideo, HoldsThePictureCapturesFramesAndSound)
                      "-pix_fmt rgb24'");
     ASSERT_EQ(lossless.status, 0) << lossless.err;
     EXPECT_NE(lossless.err.find("video: lossless.mkv"), std::string::npos) << lossless.err;
-    EXPECT_FALSE(fs::exists(show.path() + "/lossless.partial.mkv"));
+    EXPECT_FALSE(fs::exists(show.path() + "/lossless.unfinished-capture.mkv"));
 
     const std::vector<std::string> names = fileNames(show.path() + "/pictures");
     const size_t frameCount = names.size() - 1;  // and the WAV
@@ -597,7 +628,286 @@ TEST(CaptureFullDisk, StopsAndSaysWhy)
         EXPECT_EQ(run.err.find("frames: "), std::string::npos) << run.err;
     }
     EXPECT_FALSE(fs::exists(show.path() + "/show.mkv"));
-    EXPECT_FALSE(fs::exists(show.path() + "/show.partial.mkv"));
+    EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mkv"));
+}
+
+// --- stops, kills and races ------------------------------------------------------
+
+// Polls `condition` every 10 ms until it holds or `seconds` pass.
+template <typename Condition>
+bool pollUntil(Condition condition, double seconds = 120.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The built demo_capture running in the background in `folder` on the
+// display of the test run, in a process group of its own (as a shell's job
+// is), its standard error in the file "stderr.txt" there; `temporary` is its
+// TMPDIR unless empty.
+class CaptureProcess {
+public:
+    CaptureProcess(const std::string& showFolder, std::vector<std::string> arguments,
+                   const std::string& temporary = "")
+        : folder(showFolder)
+    {
+        std::vector<char*> argv = {const_cast<char*>("demo_capture")};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            if (!temporary.empty())
+                setenv("TMPDIR", temporary.c_str(), 1);
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("stderr.txt", "w", stderr);
+            execv(DEMO_CAPTURE_PATH, argv.data());
+            _exit(127);
+        }
+    }
+    ~CaptureProcess()
+    {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits until the progress line shows frames: the capture is drawing.
+    bool waitForFrames()
+    {
+        return pollUntil([&] { return standardError().find("\rframe ") != std::string::npos; });
+    }
+    // Sends `signal` to the capture's process group, as a terminal does.
+    void signalGroup(int signal) const { kill(-pid, signal); }
+    void signal(int signal) const { kill(pid, signal); }
+    // Waits for the process to end: its exit status, or -1 when it did not
+    // end in time or a signal ended it.
+    int waitForExit()
+    {
+        int status = 0;
+        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+            return -1;
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string standardError() const { return fileText(folder + "/stderr.txt"); }
+
+private:
+    std::string folder;
+    pid_t pid = -1;
+    bool ended = false;
+};
+
+// A show that nothing ends but --frames: an empty one, drawn small and fast.
+void writeEndlessShow(const TempDir& show)
+{
+    show.write("data/globals.ksc", "scenes\n");
+}
+
+// The total is the capture's own, and so is the window's title, which counts to it.
+const std::vector<std::string> endlessCapture = {"--frames", "999983", "--size", "64x48"};
+
+// Presses Escape in the window of the capture of endlessCapture.
+void pressEscapeInCapture()
+{
+    const TempDir scratch;
+    CommandRun found;
+    ASSERT_TRUE(pollUntil([&] {
+        found = runCommand("xdotool search --name ' / 999983$'", scratch.path());
+        return found.status == 0 && !found.out.empty();
+    }));
+    // Sent to the window itself: without a window manager, keys typed into
+    // the display in general never reach it.
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    runCommand("xdotool key --window " + window + " Escape", scratch.path());
+}
+
+std::vector<std::string> withArguments(std::vector<std::string> arguments,
+                                       const std::vector<std::string>& more)
+{
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+struct StopCase {
+    const char* title;
+    int signal;  // 0: Escape in the window
+    bool video;  // --video show.mp4, or frames in capture/
+    int status;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopCase& c)
+{
+    return out << c.title;
+}
+
+class CaptureStop : public ::testing::TestWithParam<StopCase> {};
+
+// A signal while frames are captured stops the capture, as Escape in its
+// window does: the status a shell expects (1 for the window), how far it
+// got, no video under its name and no partial file; the frames written stay,
+// but no soundtrack that claims to be the whole.
+TEST_P(CaptureStop, ExitsWithTheSignalsStatusAndLeavesNothingUnfinished)
+{
+    const StopCase c = GetParam();
+    TempDir show;
+    writeEndlessShow(show);
+    const std::vector<std::string> output =
+        c.video ? std::vector<std::string>{"--video", "show.mp4"} : std::vector<std::string>{};
+    CaptureProcess capture(show.path(), withArguments(endlessCapture, output));
+    ASSERT_TRUE(capture.waitForFrames()) << capture.standardError();
+    if (c.signal)
+        capture.signalGroup(c.signal);
+    else
+        ASSERT_NO_FATAL_FAILURE(pressEscapeInCapture());
+    EXPECT_EQ(capture.waitForExit(), c.status);
+    const std::string err = capture.standardError();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    long long frames = -1;
+    const size_t at = err.find(" at frame ");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, " at frame %lld of 999983: ", &frames), 1) << err;
+    EXPECT_EQ(err.find("captured "), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(show.path() + "/show.mp4"));
+    EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mp4"));
+    if (c.video)
+        return;
+    EXPECT_NE(err.find("capture/frame_000000.png to capture/" + frameName(int(frames) - 1) +
+                       " are written"),
+              std::string::npos)
+        << err;
+    std::vector<std::string> written;
+    for (int frame = 0; frame < frames; ++frame)
+        written.push_back(frameName(frame));
+    EXPECT_EQ(fileNames(show.path() + "/capture"), written);
+    EXPECT_EQ(pngRows(show.path() + "/capture/" + written.back()).size(), 64u * 48 * 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CaptureStop,
+    ::testing::Values(
+        StopCase{"sigint_video", SIGINT, true, 130, "stopped by SIGINT at frame "},
+        StopCase{"sigterm_video", SIGTERM, true, 143,
+                 "stopped by SIGTERM at frame "},
+        StopCase{"sighup_video", SIGHUP, true, 129, "no video made (show.mp4 is not written)"},
+        StopCase{"sigterm_frames", SIGTERM, false, 143, "without the soundtrack"},
+        StopCase{"sigint_frames", SIGINT, false, 130, "stopped by SIGINT at frame "},
+        StopCase{"escape_video", 0, true, 1, "stopped from its window (closed, or Escape) at frame "},
+        StopCase{"escape_frames", 0, false, 1, "capture/frame_000000.png to "}),
+    [](const ::testing::TestParamInfo<StopCase>& tested) {
+        return std::string(tested.param.title);
+    });
+
+// Long enough to be still running when its progress has been seen.
+const std::vector<std::string> shortVideo = {"--frames", "3000", "--size", "64x48", "--video",
+                                             "show.mp4"};
+
+// While one capture makes a video, a second one into the same name is
+// refused at once; the first makes its video.
+TEST(CaptureSameVideo, IsRefusedWhileAnotherCaptureMakesIt)
+{
+    TempDir show;
+    writeEndlessShow(show);
+    CaptureProcess first(show.path(), shortVideo);
+    ASSERT_TRUE(first.waitForFrames()) << first.standardError();
+    // Held still, so that it cannot end while the second one looks.
+    first.signal(SIGSTOP);
+    const CommandRun second = runCapture(show.path(), "--frames 2 --size 64x48 --video show.mp4");
+    first.signal(SIGCONT);
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_NE(second.err.find("demo_capture: show.mp4 is being made by another capture"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(first.waitForExit(), 0) << first.standardError();
+    EXPECT_NE(first.standardError().find("video: show.mp4"), std::string::npos);
+    EXPECT_EQ(decodedFrames(show.path() + "/show.mp4", show).size(), 3000u * 64 * 48 * 3);
+    EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mp4"));
+}
+
+// A file that appears under the video's name while it is made is not
+// replaced without --overwrite: the capture fails, saying so, and removes
+// its partial file.
+TEST(CaptureSameVideo, DoesNotReplaceAFileThatAppearedMeanwhile)
+{
+    TempDir show;
+    writeEndlessShow(show);
+    CaptureProcess capture(show.path(), shortVideo);
+    ASSERT_TRUE(capture.waitForFrames()) << capture.standardError();
+    capture.signal(SIGSTOP);
+    show.write("show.mp4", "made meanwhile");
+    capture.signal(SIGCONT);
+    EXPECT_EQ(capture.waitForExit(), 1);
+    EXPECT_NE(capture.standardError().find(
+                  "show.mp4 appeared while the capture ran: give --overwrite to replace it"),
+              std::string::npos)
+        << capture.standardError();
+    EXPECT_EQ(fileText(show.path() + "/show.mp4"), "made meanwhile");
+    EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mp4"));
+}
+
+// A partial file that no capture holds is a stopped one's leftover: it is
+// replaced, and said so. A file of the user's named NAME.partial.EXT is theirs.
+TEST(CaptureSameVideo, ReplacesALeftoverPartialFile)
+{
+    TempDir show;
+    writeEndlessShow(show);
+    show.write("show.unfinished-capture.mp4", "leftover");
+    show.write("show.partial.mp4", "the user's");
+    const CommandRun run = runCapture(show.path(), "--frames 2 --size 64x48 --video show.mp4");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("replacing the leftover show.unfinished-capture.mp4 of a stopped capture"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(show.path() + "/show.unfinished-capture.mp4"));
+    EXPECT_EQ(fileText(show.path() + "/show.partial.mp4"), "the user's");
+    EXPECT_EQ(decodedFrames(show.path() + "/show.mp4", show).size(), 2u * 64 * 48 * 3);
+}
+
+// Whether another process holds the lock on `path`.
+bool lockedElsewhere(const std::string& path)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool held = flock(file, LOCK_EX | LOCK_NB) != 0;
+    close(file);
+    return held;
+}
+
+// A capture killed outright leaves no file of ffmpeg's messages in its
+// temporary folder, and its partial file, once ffmpeg has let it go, is
+// replaced by the next capture into the same name.
+TEST(CaptureKilled, LeavesNoMessagesFileAndALeftoverTheNextRunReplaces)
+{
+    TempDir show, temporary;
+    writeEndlessShow(show);
+    CaptureProcess capture(show.path(), withArguments(endlessCapture, {"--video", "show.mp4"}),
+                           temporary.path());
+    ASSERT_TRUE(capture.waitForFrames()) << capture.standardError();
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    capture.signal(SIGKILL);
+    EXPECT_EQ(capture.waitForExit(), -1);
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    // ffmpeg, left alone, finishes what it began and lets the file go.
+    const std::string partial = show.path() + "/show.unfinished-capture.mp4";
+    EXPECT_TRUE(pollUntil([&] { return !lockedElsewhere(partial); }));
+    const CommandRun next = runCapture(show.path(), "--frames 2 --size 64x48 --video show.mp4",
+                                       "TMPDIR=" + temporary.path());
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("replacing the leftover show.unfinished-capture.mp4"), std::string::npos)
+        << next.err;
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    EXPECT_EQ(decodedFrames(show.path() + "/show.mp4", show).size(), 2u * 64 * 48 * 3);
 }
 
 // --- frame sizes ---------------------------------------------------------------
@@ -757,7 +1067,9 @@ TEST(CaptureParallel, JoinsPartsIntoTheSingleCapture)
     EXPECT_EQ(frame, 72);
     // Neither the parts' scratch folder nor a partial file stays.
     for (const std::string& name : fileNames(show.path()))
-        EXPECT_TRUE(name[0] != '.' && name.find("partial") == std::string::npos) << name;
+        EXPECT_TRUE(name[0] != '.' && name.find("partial") == std::string::npos &&
+                    name.find("unfinished-capture") == std::string::npos)
+            << name;
 }
 
 class CaptureParallelCommand : public ::testing::TestWithParam<CommandCase> {};
