@@ -1187,17 +1187,45 @@ TEST(CaptureParallel, RefusesASecondCaptureIntoTheNameBeingMade)
                             scratch);
     ASSERT_TRUE(pollUntil([&] { return fs::exists(started); })) << first.err();
 
-    const CommandRun second = runParallelCapture(show, "--video show.mp4");
-    EXPECT_EQ(second.status, 1) << second.err;
-    EXPECT_NE(second.err.find(show.path() + "/show.mp4 is being made by another capture"),
+    // A split capture, and a single one, which follows the same lock.
+    const CommandRun split = runParallelCapture(show, "--video show.mp4");
+    EXPECT_EQ(split.status, 1) << split.err;
+    EXPECT_NE(split.err.find(show.path() + "/show.mp4 is being made by another capture"),
               std::string::npos)
-        << second.err;
+        << split.err;
+    const CommandRun single = runCapture(show.path(), "--video show.mp4");
+    EXPECT_EQ(single.status, 1) << single.err;
+    EXPECT_NE(single.err.find("show.mp4 is being made by another capture"), std::string::npos)
+        << single.err;
 
     show.write("go", "");
     EXPECT_EQ(first.waitForExit(), 0) << first.err();
     EXPECT_EQ(videoFrameCount(show.path() + "/show.mp4", scratch), "36");
+    // No partial file or scratch folder stays (command.* hold the single
+    // capture's output).
     EXPECT_EQ(fileNames(show.path()),
-              (std::vector<std::string>{"data", "go", "held_capture", "show.mp4", "started"}));
+              (std::vector<std::string>{"command.err", "command.out", "data", "go", "held_capture",
+                                        "show.mp4", "started"}));
+}
+
+// While a single capture makes a video, a split capture into the same name
+// is refused at once; the single one makes its video.
+TEST(CaptureParallel, IsRefusedWhileASingleCaptureMakesTheName)
+{
+    TempDir show;
+    writeEndlessShow(show);
+    CaptureProcess single(show.path(), shortVideo);
+    ASSERT_TRUE(single.waitForFrames()) << single.standardError();
+    // Held still, so that it cannot end while the split capture looks.
+    single.signal(SIGSTOP);
+    const CommandRun split = runParallelCapture(show, "--frames 2 --size 64x48 --video show.mp4");
+    single.signal(SIGCONT);
+    EXPECT_EQ(split.status, 1) << split.err;
+    EXPECT_NE(split.err.find(show.path() + "/show.mp4 is being made by another capture"),
+              std::string::npos)
+        << split.err;
+    EXPECT_EQ(single.waitForExit(), 0) << single.standardError();
+    EXPECT_EQ(videoFrameCount(show.path() + "/show.mp4", show), "3000");
 }
 
 // A file that appears at the video's name while the jobs run is someone
