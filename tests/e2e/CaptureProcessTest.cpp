@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1016,16 +1017,114 @@ TEST(CaptureLarger, ShrinksBackToTheShowsOwnFrame)
 
 // --- captures split across jobs -------------------------------------------------
 
-// Runs tools/capture-parallel.sh on the show in `show` with the demo_capture
-// under test (or `capture`), on the display of the test run.
+// The command line of tools/capture-parallel.sh on the show in `show` with
+// the demo_capture under test (or `capture`), to run in the show's folder;
+// `environment` (env's arguments) changes its environment.
+std::string parallelCaptureCommand(const TempDir& show, const std::string& arguments,
+                                   const std::string& capture = DEMO_CAPTURE_PATH,
+                                   const std::string& environment = "")
+{
+    return "env " + environment + " " TOOLS_DIR "/capture-parallel.sh --capture '" + capture +
+           "' --show '" + show.path() + "' " + arguments;
+}
+
+// Runs tools/capture-parallel.sh on the show in `show`, on the display of
+// the test run unless `environment` says otherwise.
 CommandRun runParallelCapture(const TempDir& show, const std::string& arguments,
-                              const std::string& capture = DEMO_CAPTURE_PATH)
+                              const std::string& capture = DEMO_CAPTURE_PATH,
+                              const std::string& environment = "")
 {
     const TempDir scratch;  // for the command's output, away from the show's files
-    return runTimed("cd '" + show.path() + "' && timeout 600 " TOOLS_DIR
-                    "/capture-parallel.sh --capture '" + capture + "' --show '" + show.path() +
-                        "' " + arguments,
+    return runTimed("cd '" + show.path() + "' && timeout 600 " +
+                        parallelCaptureCommand(show, arguments, capture, environment),
                     scratch.path());
+}
+
+// A shell command line running in the background while the test goes on,
+// its standard output and error in files of `scratch`. One that the test
+// leaves running is stopped as a user would stop it, then killed.
+class BackgroundCommand {
+public:
+    BackgroundCommand(const std::string& command, const TempDir& scratch)
+        : errPath(scratch.path() + "/background.err")
+    {
+        const std::string outPath = scratch.path() + "/background.out";
+        pid = fork();
+        if (pid == 0) {
+            std::freopen(outPath.c_str(), "w", stdout);
+            std::freopen(errPath.c_str(), "w", stderr);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~BackgroundCommand()
+    {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGTERM);
+            if (waitForExit(60.0) == -1 && !ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    BackgroundCommand(const BackgroundCommand&) = delete;
+    BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+    bool signal(int number) const { return pid > 0 && kill(pid, number) == 0; }
+    // Its exit status once it ends; -1 when it did not end in time or a
+    // signal ended it.
+    int waitForExit(double seconds = 300.0)
+    {
+        int status = 0;
+        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds))
+            return -1;
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const { return fileText(errPath); }
+
+private:
+    pid_t pid = -1;
+    bool ended = false;
+    std::string errPath;
+};
+
+// Processes that have `entry` (NAME=VALUE) in their environment.
+std::vector<std::string> processesWithEnvironment(const std::string& entry)
+{
+    std::vector<std::string> found;
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string environment = fileText(process.path().string() + "/environ");
+        if (('\0' + environment).find('\0' + entry + '\0') != std::string::npos)
+            found.push_back(name + " " + fileText(process.path().string() + "/comm"));
+    }
+    return found;
+}
+
+// A capture program that runs the demo_capture under test; `before` is
+// shell code it runs first for each part it captures (not for --plan).
+std::string writeWrappedCapture(const TempDir& folder, const std::string& name,
+                                const std::string& before)
+{
+    const std::string path = folder.write(
+        name, "#!/bin/sh\ncase \" $* \" in *\" --plan \"*) ;;\n*)\n" + before +
+                  "\n;;\nesac\nexec " DEMO_CAPTURE_PATH " \"$@\"\n");
+    fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add);
+    return path;
+}
+
+// The number of pictures in a video, as ffprobe counts them.
+std::string videoFrameCount(const std::string& path, const TempDir& scratch)
+{
+    CommandRun run = runCommand("ffprobe -v error -select_streams v:0 -count_packets "
+                                "-show_entries stream=nb_read_packets -of csv=p=0 '" + path + "'",
+                                scratch.path());
+    while (!run.out.empty() && run.out.back() == '\n')
+        run.out.pop_back();
+    return run.out;
 }
 
 const char* const losslessVideo = "--video-options '-c:v libx264rgb -qp 0 -pix_fmt rgb24'";
@@ -1072,6 +1171,152 @@ TEST(CaptureParallel, JoinsPartsIntoTheSingleCapture)
             << name;
 }
 
+// A second split capture into the name a first one is making is refused at
+// once, and the first makes its video. The first one's job waits until the
+// test lets it go, so the second runs while the first holds the name.
+TEST(CaptureParallel, RefusesASecondCaptureIntoTheNameBeingMade)
+{
+    TempDir show, scratch;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const std::string started = show.path() + "/started", go = show.path() + "/go";
+    const std::string held = writeWrappedCapture(
+        show, "held_capture",
+        "touch '" + started + "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.05; done");
+    BackgroundCommand first("cd '" + show.path() + "' && exec " +
+                                parallelCaptureCommand(show, "--jobs 1 --parts 1 --video show.mp4", held),
+                            scratch);
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(started); })) << first.err();
+
+    // A split capture, and a single one, which follows the same lock.
+    const CommandRun split = runParallelCapture(show, "--video show.mp4");
+    EXPECT_EQ(split.status, 1) << split.err;
+    EXPECT_NE(split.err.find(show.path() + "/show.mp4 is being made by another capture"),
+              std::string::npos)
+        << split.err;
+    const CommandRun single = runCapture(show.path(), "--video show.mp4");
+    EXPECT_EQ(single.status, 1) << single.err;
+    EXPECT_NE(single.err.find("show.mp4 is being made by another capture"), std::string::npos)
+        << single.err;
+
+    show.write("go", "");
+    EXPECT_EQ(first.waitForExit(), 0) << first.err();
+    EXPECT_EQ(videoFrameCount(show.path() + "/show.mp4", scratch), "36");
+    // No partial file or scratch folder stays (command.* hold the single
+    // capture's output).
+    EXPECT_EQ(fileNames(show.path()),
+              (std::vector<std::string>{"command.err", "command.out", "data", "go", "held_capture",
+                                        "show.mp4", "started"}));
+}
+
+// While a single capture makes a video, a split capture into the same name
+// is refused at once; the single one makes its video.
+TEST(CaptureParallel, IsRefusedWhileASingleCaptureMakesTheName)
+{
+    TempDir show;
+    writeEndlessShow(show);
+    CaptureProcess single(show.path(), shortVideo);
+    ASSERT_TRUE(single.waitForFrames()) << single.standardError();
+    // Held still, so that it cannot end while the split capture looks.
+    single.signal(SIGSTOP);
+    const CommandRun split = runParallelCapture(show, "--frames 2 --size 64x48 --video show.mp4");
+    single.signal(SIGCONT);
+    EXPECT_EQ(split.status, 1) << split.err;
+    EXPECT_NE(split.err.find(show.path() + "/show.mp4 is being made by another capture"),
+              std::string::npos)
+        << split.err;
+    EXPECT_EQ(single.waitForExit(), 0) << single.standardError();
+    EXPECT_EQ(videoFrameCount(show.path() + "/show.mp4", show), "3000");
+}
+
+// A file that appears at the video's name while the jobs run is someone
+// else's: it is kept, and the capture fails, unless --overwrite says to
+// replace it.
+TEST(CaptureParallel, ReplacesAFileThatAppearedMeanwhileOnlyWhenToldTo)
+{
+    TempDir show, scratch;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const std::string video = show.path() + "/show.mp4";
+    const std::string appearing =
+        writeWrappedCapture(show, "appearing_capture", "echo 'another video' > '" + video + "'");
+    const struct {
+        const char* options;
+        int status;
+        const char* message;
+        const char* frames;  // in show.mp4 afterwards: "" when it is not a video
+    } cases[] = {
+        {"", 1, "show.mp4: a file of that name appeared while the capture ran", ""},
+        {"--overwrite", 0, "made ", "36"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = runParallelCapture(
+            show, std::string("--jobs 1 --parts 1 --video show.mp4 ") + c.options, appearing);
+        EXPECT_EQ(run.status, c.status) << c.options << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(videoFrameCount(video, scratch), c.frames) << c.options;
+        if (c.status != 0) {
+            EXPECT_TRUE(fileText(video) == "another video\n");
+        }
+        EXPECT_EQ(fileNames(show.path()),
+                  (std::vector<std::string>{"appearing_capture", "data", "show.mp4"}));
+        fs::remove(video);
+    }
+}
+
+// Without a display, the count of frames and each job run on a display of
+// their own, however many jobs start and end one after the other; more jobs
+// than this machine holds are lowered to what it holds, with a word. Nothing
+// stays in $TMPDIR.
+TEST(CaptureParallel, GivesEachJobADisplayOfItsOwn)
+{
+    TempDir show, temporary, scratch;
+    ASSERT_NO_FATAL_FAILURE(writeShow(show));
+    const CommandRun run = runParallelCapture(
+        show, "--fps 60 --frames 24 --parts 24 --jobs 100000 --video many.mp4", DEMO_CAPTURE_PATH,
+        "-u DISPLAY TMPDIR='" + temporary.path() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch held;
+    ASSERT_TRUE(std::regex_search(run.err, held,
+                                  std::regex("--jobs 100000 is more than this machine holds "
+                                             "\\([0-9]+ cores, [0-9.]+ GB free\\): running ([0-9]+) at once")))
+        << run.err;
+    EXPECT_NE(run.err.find("capturing 24 frames in 24 parts, " + held[1].str() + " at once"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(videoFrameCount(show.path() + "/many.mp4", scratch), "24");
+    EXPECT_EQ(fileNames(temporary.path()), std::vector<std::string>{});
+}
+
+// Stopped with SIGTERM while its jobs capture, a split capture stops them,
+// their captures and their displays, and leaves no file and no process
+// behind, in the video's folder or in $TMPDIR.
+TEST(CaptureParallel, StoppedLeavesNothingBehind)
+{
+    TempDir out, temporary, scratch;
+    const std::string environment = "TMPDIR=" + temporary.path();
+    BackgroundCommand run("cd '" + out.path() + "' && exec env -u DISPLAY " + environment + " " +
+                              TOOLS_DIR "/capture-parallel.sh --capture " DEMO_CAPTURE_PATH
+                              " --show " SHOW_DIR " --frames 3000 --parts 2 --jobs 2 --video show.mp4",
+                          scratch);
+    // A job's progress line says its capture is under way.
+    const auto capturing = [&] {
+        for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".nut.log") == 0 &&
+                fileText(entry.path().string()).find("\rframe ") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pollUntil(capturing)) << run.err();
+    ASSERT_TRUE(run.signal(SIGTERM));
+    EXPECT_EQ(run.waitForExit(), 143) << run.err();
+    // The jobs were stopped, not waited for: none finished its part.
+    EXPECT_EQ(run.err().find(" done\n"), std::string::npos) << run.err();
+    EXPECT_EQ(fileNames(out.path()), std::vector<std::string>{});
+    EXPECT_EQ(fileNames(temporary.path()), std::vector<std::string>{});
+    EXPECT_EQ(processesWithEnvironment(environment), std::vector<std::string>{});
+}
+
 class CaptureParallelCommand : public ::testing::TestWithParam<CommandCase> {};
 
 // A bad option, an output in the way, a range past the end or a job that
@@ -1086,7 +1331,11 @@ TEST_P(CaptureParallelCommand, ExitsWithItsStatusAndLeavesNoParts)
     const std::string failing = show.write(
         "failing_capture",
         "#!/bin/sh\ncase \" $* \" in *\" --from 24 \"*)\n"
-        "  echo 'demo_capture: show.partial.mp4: No space left on device' >&2; exit 1;;\nesac\n"
+        "  echo 'demo_capture: show.partial.mp4: No space left on device' >&2; exit 1;;\n"
+        // Fails the range that starts at frame 18 with a message of the
+        // display library's, as a job whose display cannot be opened does.
+        "*\" --from 18 \"*)\n"
+        "  echo \"Couldn't set GL mode: Couldn't open X11 display\" >&2; exit 1;;\nesac\n"
         "exec " DEMO_CAPTURE_PATH " \"$@\"\n");
     fs::permissions(failing, fs::perms::owner_exec, fs::perm_options::add);
 
@@ -1111,6 +1360,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"past_the_end", "--video show.mp4 --from 100", "", 1,
                     "the show ends before frame 100"},
         CommandCase{"job_fails", "--video show.mp4 --parts 3", "", 1,
-                    "part_0002.nut failed:\ndemo_capture: show.partial.mp4: No space left"}));
+                    "part_0002.nut failed:\ndemo_capture: show.partial.mp4: No space left"},
+        CommandCase{"job_fails_in_other_words", "--video show.mp4 --parts 2", "", 1,
+                    "the capture of frames 18 to 35 into part_0001.nut failed:\n"
+                    "Couldn't set GL mode: Couldn't open X11 display"}));
 
 }  // namespace
