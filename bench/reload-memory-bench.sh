@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# What reading a show again costs in memory, over many reloads in a row: plays
+# a copy of a show with demo_windowed --author (under a virtual display unless
+# one is given), saves one of its scene scripts again as soon as the player
+# has shown the last save (two versions of it in turn, so the show itself
+# stays the same size) while the show stands paused, and prints the player's resident memory (VmRSS) every
+# STEP reloads. Memory held flat shows as the same figure from the first
+# hundreds of reloads on; a leak as a figure that keeps growing.
+# usage: bench/reload-memory-bench.sh PLAYER SHOW_DIR [RELOADS] [STEP] [SCRIPT]
+set -euo pipefail
+
+usage="usage: reload-memory-bench.sh PLAYER SHOW_DIR [RELOADS] [STEP] [SCRIPT]"
+player=$(realpath "${1:?$usage}")
+show=${2:?$usage}
+reloads=${3:-1000}
+step=${4:-100}
+script=${5:-data/boxes.ksc}
+
+work=$(mktemp -d)
+# The player runs in a process group of its own (with the virtual display),
+# which goes as a whole at the end.
+trap 'kill -- -"$group" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r "$show" "$work/show"
+log="$work/player.log"
+cd "$work/show"
+cp "$script" "$work/first"
+{ cat "$work/first"; echo "// reload-memory-bench"; } >"$work/second"
+
+# The player writes its own process id, so that its memory is read and not
+# that of the virtual display's wrapper, and its display, for the key that
+# pauses it.
+run=(sh -c 'echo "$DISPLAY" >"$0.display"; echo $$ >"$0"; exec "$1" --author' "$work/pid" "$player")
+if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} setsid "${run[@]}" >/dev/null 2>"$log" &
+else
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} setsid xvfb-run -a -s "-screen 0 800x600x24" \
+    "${run[@]}" >/dev/null 2>"$log" &
+fi
+group=$!
+
+shown() { grep -c "the change is on screen" "$log" || true; }
+resident() { awk '/^VmRSS/ {print $2}' "/proc/$(cat "$work/pid")/status"; }
+
+for ((wait = 0; wait < 300; wait++)); do
+  [ -s "$work/pid" ] && break
+  sleep 0.1
+done
+sleep 2
+# Paused near its start, every reload steps the show to the same frame.
+window=$(DISPLAY=$(cat "$work/pid.display") xdotool search --name Kestova 2>/dev/null | head -n 1 || true)
+[ -n "$window" ] && DISPLAY=$(cat "$work/pid.display") xdotool key --window "$window" space
+echo "reloads 0: VmRSS $(resident) kB"
+for ((k = 1; k <= reloads; k++)); do
+  before=$(shown)
+  if ((k % 2)); then cp "$work/second" "$script"; else cp "$work/first" "$script"; fi
+  for ((wait = 0; wait < 600; wait++)); do
+    [ "$(shown)" -gt "$before" ] && break
+    sleep 0.05
+  done
+  [ "$(shown)" -gt "$before" ] || { echo "reload-memory-bench: save $k was never shown" >&2; exit 1; }
+  ((k % step)) || echo "reloads $k: VmRSS $(resident) kB"
+done
