@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What reading a show again costs in memory, over many reloads in a row: plays
 # a copy of a show with demo_windowed --author (under a virtual display unless
-# one is given), saves one of its scene scripts again as soon as the player
-# has shown the last save (two versions of it in turn, so the show itself
-# stays the same size) while the show stands paused, and prints the player's resident memory (VmRSS) every
-# STEP reloads. Memory held flat shows as the same figure from the first
-# hundreds of reloads on; a leak as a figure that keeps growing.
+# one is given), pauses it near its start (with xdotool; without it the show
+# plays on), saves one of its scene scripts again as soon as the player has
+# shown the last save (two versions of it in turn, so the show itself stays
+# the same size), and prints the player's resident memory (VmRSS) every STEP
+# reloads. Memory held flat shows as figures that stop growing after the
+# first hundred reloads; a leak as figures that keep growing.
 # usage: bench/reload-memory-bench.sh PLAYER SHOW_DIR [RELOADS] [STEP] [SCRIPT]
 set -euo pipefail
 
@@ -19,7 +20,8 @@ script=${5:-data/boxes.ksc}
 work=$(mktemp -d)
 # The player runs in a process group of its own (with the virtual display),
 # which goes as a whole at the end.
-trap 'kill -- -"$group" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill -- -"$group" 2>/dev/null || true; sleep 1; kill -9 -- -"$group" 2>/dev/null || true
+      wait 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$show" "$work/show"
 log="$work/player.log"
 cd "$work/show"
@@ -47,8 +49,14 @@ for ((wait = 0; wait < 300; wait++)); do
 done
 sleep 2
 # Paused near its start, every reload steps the show to the same frame.
-window=$(DISPLAY=$(cat "$work/pid.display") xdotool search --name Kestova 2>/dev/null | head -n 1 || true)
+window=
+for ((wait = 0; wait < 100; wait++)); do
+  window=$(DISPLAY=$(cat "$work/pid.display") xdotool search --name Kestova 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
 [ -n "$window" ] && DISPLAY=$(cat "$work/pid.display") xdotool key --window "$window" space
+[ -n "$window" ] || echo "reload-memory-bench: no xdotool window, the show plays on while it reloads"
 echo "reloads 0: VmRSS $(resident) kB"
 for ((k = 1; k <= reloads; k++)); do
   before=$(shown)

@@ -1,6 +1,7 @@
 #include "sequence/ShowRun.h"
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <vector>
 
@@ -97,6 +98,11 @@ bool readShowAfresh(ShowTimeline& timeline, int fps)
     loadShowFiles();
     showFiles.stopRecording();
     openSteppedShow(timeline, fps);
+    // The show read before was freed in pieces among what lives on (the
+    // module, the driver's textures, the author's messages), so the allocator
+    // keeps most of its pages: without handing them back, every reload or
+    // seek of an authoring session left the process larger.
+    malloc_trim(0);
     return demoSequence.lastGlobalsRead != DemoSequence::GlobalsRead::CannotOpen;
 }
 
