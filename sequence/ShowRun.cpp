@@ -98,11 +98,6 @@ bool readShowAfresh(ShowTimeline& timeline, int fps)
     loadShowFiles();
     showFiles.stopRecording();
     openSteppedShow(timeline, fps);
-    // The show read before was freed in pieces among what lives on (the
-    // module, the driver's textures, the author's messages), so the allocator
-    // keeps most of its pages: without handing them back, every reload or
-    // seek of an authoring session left the process larger.
-    malloc_trim(0);
     return demoSequence.lastGlobalsRead != DemoSequence::GlobalsRead::CannotOpen;
 }
 
@@ -131,6 +126,21 @@ bool stepShowFrame(int64_t frame, int fps, TimelineCursor& cursor)
     return goesOn;
 }
 
+namespace {
+
+// A seek frees the show read before and, once the driver has done with the
+// frames stepped, the tens of megabytes it queued for them, in pieces among
+// what lives on (the module, the textures, the author's messages). The
+// allocator would keep those pages, and every reload or seek of an authoring
+// session would leave the process larger: they go back to the system.
+void handBackFreedMemory()
+{
+    glFinish();
+    malloc_trim(0);
+}
+
+}  // namespace
+
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
     // GL state outlives the frame that sets it (a fog's colour becomes the
@@ -148,12 +158,17 @@ FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
     glEnable(GL_RASTERIZER_DISCARD);
     frameClock.shown = false;
     FastForward reached;
-    while (reached.frames < target && !reached.showEnded)
+    while (reached.frames < target && !reached.showEnded) {
         reached.showEnded = !stepShowFrame(reached.frames++, fps, cursor);
+        // Each frame handed to the driver as a shown one is: thousands of
+        // frames' state changes queued as one batch held tens of megabytes.
+        glFlush();
+    }
     frameClock.shown = true;
     glDisable(GL_RASTERIZER_DISCARD);
     if (!scissorTest)
         glDisable(GL_SCISSOR_TEST);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    handBackFreedMemory();
     return reached;
 }
