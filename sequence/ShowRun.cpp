@@ -158,12 +158,8 @@ FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
     glEnable(GL_RASTERIZER_DISCARD);
     frameClock.shown = false;
     FastForward reached;
-    while (reached.frames < target && !reached.showEnded) {
+    while (reached.frames < target && !reached.showEnded)
         reached.showEnded = !stepShowFrame(reached.frames++, fps, cursor);
-        // Each frame handed to the driver as a shown one is: thousands of
-        // frames' state changes queued as one batch held tens of megabytes.
-        glFlush();
-    }
     frameClock.shown = true;
     glDisable(GL_RASTERIZER_DISCARD);
     if (!scissorTest)
