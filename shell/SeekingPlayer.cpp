@@ -65,7 +65,8 @@ std::string cutModuleNote(const std::string& path)
     if (length <= bytes.size())
         return "";
     char note[160];
-    std::snprintf(note, sizeof note, " is cut short: %zu of the %llu bytes its headers give; it plays as far as it goes",
+    std::snprintf(note, sizeof note,
+                  " is cut short: %zu of the %llu bytes its headers give; it plays as far as it goes",
                   bytes.size(), static_cast<unsigned long long>(length));
     return path + note;
 }
