@@ -1,6 +1,7 @@
 #include "sequence/ShowRun.h"
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <vector>
 
@@ -125,6 +126,21 @@ bool stepShowFrame(int64_t frame, int fps, TimelineCursor& cursor)
     return goesOn;
 }
 
+namespace {
+
+// A seek frees the show read before and, once the driver has done with the
+// frames stepped, the tens of megabytes it queued for them, in pieces among
+// what lives on (the module, the textures, the author's messages). The
+// allocator would keep those pages, and every reload or seek of an authoring
+// session would leave the process larger: they go back to the system.
+void handBackFreedMemory()
+{
+    glFinish();
+    malloc_trim(0);
+}
+
+}  // namespace
+
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
     // GL state outlives the frame that sets it (a fog's colour becomes the
@@ -149,5 +165,6 @@ FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
     if (!scissorTest)
         glDisable(GL_SCISSOR_TEST);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+    handBackFreedMemory();
     return reached;
 }

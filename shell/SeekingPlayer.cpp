@@ -10,6 +10,7 @@
 
 #include "assets/Md3Model.h"
 #include "assets/Texture.h"
+#include "audio/ModuleLength.h"
 #include "audio/SoundSong.h"
 #include "base/FilePath.h"
 #include "base/FileWatch.h"
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr int fps = seekFramesPerSecond;
-// How often the show's files are looked at: a change is read two looks
-// after it, once it has stood still for one.
-constexpr double fileLookSeconds = 0.05;
 constexpr size_t syncsShown = 6;
 constexpr size_t messagesKept = 6;
 
@@ -49,6 +47,30 @@ std::string describeSync(const ShowTimeline::Entry& entry, const SyncWords& word
     return time + words.whatItDoes(entry);
 }
 
+// Whether `path` is the module the show plays.
+bool isShowModule(const std::string& path)
+{
+    return !musicPlayer.songPath.empty() && path == nativePath(musicPlayer.songPath);
+}
+
+// What to tell the author about a module that reads but is shorter than its
+// headers say (the library plays it, its missing part silent); empty for a
+// whole one.
+std::string cutModuleNote(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes))
+        return "";
+    const uint64_t length = moduleLengthFromHeaders(bytes);
+    if (length <= bytes.size())
+        return "";
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  " is cut short: %zu of the %llu bytes its headers give; it plays as far as it goes",
+                  bytes.size(), static_cast<unsigned long long>(length));
+    return path + note;
+}
+
 // Why a file the show read before no longer reads as its kind; empty when it
 // does. Scripts and the other text files always read, line by line.
 std::string whyFileFails(const std::string& path)
@@ -63,7 +85,7 @@ std::string whyFileFails(const std::string& path)
         Md3Model model;
         if (model.loadFile(path) != Md3Model::loaded)
             return "is no model the player can read";
-    } else if (!musicPlayer.songPath.empty() && path == nativePath(musicPlayer.songPath)) {
+    } else if (isShowModule(path)) {
         std::vector<uint8_t> bytes;
         if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes) || !SoundSong::fromBytes(bytes))
             return "is no module the player can read";
@@ -281,13 +303,15 @@ void SeekingPlayer::drawDisplay()
     display.draw(status, timeline, words);
 }
 
+// Every frame: a change is read once every changed file is saved (see
+// FileWatch), never while a file is still being written.
 void SeekingPlayer::lookAtFiles()
 {
-    const double now = currentSeconds();
-    if (!options.author || now < nextFileLook)
+    if (!options.author)
         return;
-    nextFileLook = now + fileLookSeconds;
-    if (showFiles.look() == FileWatch::Look::Settled)
+    for (const std::string& note : showFiles.takeNotes())
+        say("live reload: " + note);
+    if (showFiles.savedChangeWaiting())
         reload();
 }
 
@@ -305,9 +329,14 @@ void SeekingPlayer::reload()
         }
     }
     std::string names;
-    for (const std::string& path : changed)
+    for (const std::string& path : changed) {
         names += (names.empty() ? "" : ", ") + path;
+        const std::string cut = isShowModule(path) ? cutModuleNote(path) : "";
+        if (!cut.empty())
+            say(cut);
+    }
     say("reading the show again: " + names + " changed");
+    ++reloads;
     savedAtNanoseconds = newestStamp(changed);
     const bool wasEnded = ended;
     goToFrame(std::llround(showSeconds * fps));

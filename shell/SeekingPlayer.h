@@ -40,6 +40,8 @@ public:
     double showTime() const { return showSeconds; }
     bool isPaused() const { return paused; }
     bool hasEnded() const { return ended; }
+    // How many times a saved change made the player read the show again.
+    int reloadCount() const { return reloads; }
 
 private:
     static SeekingPlayer* active;
@@ -74,7 +76,7 @@ private:
     double loopStart = -1.0;
     double loopEnd = -1.0;
     bool looping = false;
-    double nextFileLook = 0.0;
+    int reloads = 0;
     double framesPerSecond = 0.0;
     double lastFrameWall = 0.0;
     int64_t savedAtNanoseconds = -1;  // newest save of a reload not yet on screen

@@ -9,6 +9,7 @@
 
 #include "assets/FontTextures.h"
 #include "assets/Material.h"
+#include "base/FileWatch.h"
 #include "base/FrameClock.h"
 #include "scene/Camera.h"
 #include "sequence/DemoSequence.h"
@@ -74,7 +75,7 @@ void restoreOpeningGlState()
 }
 
 // The engine's globals as a new process has them: no scenes, materials,
-// font sheets or music of an earlier test, no sync value waiting for a
+// font sheets, music or watched show files of an earlier test, no sync value waiting for a
 // frame, the clocks and the overlay at zero. The sink for reader notes is
 // not among them: a test's fixture installs its own before this runs.
 void resetEngineGlobals()
@@ -89,6 +90,7 @@ void resetEngineGlobals()
     fontTextures.release();
     screenOverlay = ScreenOverlay{};
     frameClock = FrameClock{};
+    showFiles.clear();
 }
 
 }  // namespace

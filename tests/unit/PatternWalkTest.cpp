@@ -1,5 +1,6 @@
 // The pattern walkers on modules the tools write: where they find the Zxx
-// cells, and that no cut of a file makes them look outside it.
+// cells, and that no cut of a file makes them look outside it; and the
+// length the modules' headers give, which tells a cut file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "GeneratedModules.h"
+#include "audio/ModuleLength.h"
 #include "audio/PatternWalk.h"
 #include "support/TestFiles.h"
 
@@ -69,6 +71,18 @@ TEST_P(PatternWalk, EveryCutOfTheFileIsWalkedInsideItsBytes)
         CellsSeen cells;
         walkPatternCells(cut, cells);
         ASSERT_TRUE(cells.byPlace.empty() || cells.highestOffset < length) << "cut at " << length;
+    }
+}
+
+// The library plays these cut short without a word; the headers tell.
+TEST_P(PatternWalk, HeadersGiveTheWholeFileAndMoreThanAnyCutOfIt)
+{
+    const uint64_t whole = moduleLengthFromHeaders(bytes);
+    EXPECT_GT(whole, bytes.size() * 3 / 4);
+    EXPECT_LE(whole, bytes.size());
+    for (size_t quarters = 1; quarters <= 3; ++quarters) {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() * quarters / 4);
+        EXPECT_GT(moduleLengthFromHeaders(cut), cut.size()) << quarters << " quarters";
     }
 }
 
