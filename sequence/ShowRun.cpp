@@ -127,6 +127,12 @@ bool stepShowFrame(int64_t frame, int fps, TimelineCursor& cursor)
 
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
+    return fastForward(FastForward(), target, fps, cursor, [] { return true; });
+}
+
+FastForward fastForward(FastForward from, int64_t target, int fps, TimelineCursor& cursor,
+                        const std::function<bool()>& goOn)
+{
     // GL state outlives the frame that sets it (a fog's colour becomes the
     // frame clear colour for the rest of the show), so every frame before
     // the target makes its GL state calls as when it is shown, with nothing
@@ -141,9 +147,16 @@ FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
     // at all, which spares the driver setting up what the box would drop.
     glEnable(GL_RASTERIZER_DISCARD);
     frameClock.shown = false;
-    FastForward reached;
-    while (reached.frames < target && !reached.showEnded)
+    FastForward reached = from;
+    int64_t sinceLook = 0;
+    while (reached.frames < target && !reached.showEnded) {
+        if (++sinceLook > framesBetweenLooks) {
+            sinceLook = 1;
+            if (!goOn())
+                break;
+        }
         reached.showEnded = !stepShowFrame(reached.frames++, fps, cursor);
+    }
     frameClock.shown = true;
     glDisable(GL_RASTERIZER_DISCARD);
     if (!scissorTest)
