@@ -436,18 +436,24 @@ TEST_F(PlayerProcessTest, AuthoringModeWaitsForAShowThatDoesNotRead)
 
 // --- seek keys and quits under load ------------------------------------------
 
-// A show without music: one scene of a thousand spinning cubes, which takes
-// the stepping about as long as the frames it steps play (longer under the
-// sanitizers), or with `cubes` 0 an empty scene that steps at once.
+// A scene of `cubes` spinning cubes behind the camera: a thousand take the
+// stepping about as long as the frames it steps play (longer under the
+// sanitizers), and leave the picture the frame clear colour.
+std::string spinningCubes(int cubes)
+{
+    std::string script = "on load\nnew camera c\nend new\n";
+    for (int cube = 0; cube < cubes; ++cube)
+        script += "new cube c" + std::to_string(cube) + "\nposition " + std::to_string(cube % 40 - 20) +
+                  " 0 30\nrotating t\nrotate 10 20 30\nend new\n";
+    return script;
+}
+
+// A show without music, of one scene of `cubes` spinning cubes.
 void writeShowWithoutMusic(const TempDir& dir, int cubes)
 {
     dir.write("data/globals.ksc", "new scene data\\cubes.ksc cubes\nscenes cubes\n");
     dir.write("data/materials.ksc", "");
-    std::string script = "on load\nnew camera c\nend new\n";
-    for (int cube = 0; cube < cubes; ++cube)
-        script += "new cube c" + std::to_string(cube) + "\nposition " + std::to_string(cube % 40 - 20) +
-                  " 0 -30\nrotating t\nrotate 10 20 30\nend new\n";
-    dir.write("data/cubes.ksc", script);
+    dir.write("data/cubes.ksc", spinningCubes(cubes));
 }
 
 class SeekingPlayerProcess : public PlayerProcessTest {
@@ -479,15 +485,16 @@ protected:
     }
 };
 
-// A held Right scrubs on with a frame drawn after each of its repeats (the
-// title moves on while the key is still down); keys that queue up move one
+// A held Right scrubs on with frames drawn while its repeats come, also in
+// a scene whose seeks take longer than the repeats' interval (the title
+// moves on while the key is still down); keys that queue up move one
 // target, two Rights from where the first went and 50 Page Downs to the
 // last scene.
 TEST_F(SeekingPlayerProcess, HeldAndQueuedKeysDrawAsTheyGoAndLandWhereTheLastKeySaid)
 {
-    writeSeekingShow(dir, hiddenCube);
+    writeSeekingShow(dir, spinningCubes(1000));
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    PlayerProcess player(dir.path(), display.name, {"--author"});
+    PlayerProcess player(dir.path(), display.name, {"--author", "--start", "one"});
     const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
     EXPECT_TRUE(sendKey(display, window, "space"));
@@ -530,7 +537,8 @@ TEST_F(SeekingPlayerProcess, HeldAndQueuedKeysDrawAsTheyGoAndLandWhereTheLastKey
 }
 
 // Escape straight before a seek key ends the player: the seek it asks for
-// never takes the quit back.
+// never takes the quit back. The player is stopped while the keys are sent,
+// so that it takes both in the same look at its events.
 TEST_F(SeekingPlayerProcess, EscapeBeforeASeekKeyEndsThePlayer)
 {
     writeSeekingShow(dir, hiddenCube);
@@ -539,7 +547,9 @@ TEST_F(SeekingPlayerProcess, EscapeBeforeASeekKeyEndsThePlayer)
         PlayerProcess player(dir.path(), display.name, {"--author", "--start", "5"});
         const std::string window = waitForRunningShow(display);
         ASSERT_FALSE(window.empty()) << player.standardError();
+        kill(player.pid, SIGSTOP);
         xdotool(display, "key", window, keys);
+        kill(player.pid, SIGCONT);
         EXPECT_EQ(player.waitForExit(), 0) << keys << "\n" << player.standardError();
     }
 }
