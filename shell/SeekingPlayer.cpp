@@ -273,8 +273,8 @@ void SeekingPlayer::startAt(double seconds)
     stepTowardTarget(noQuitAfterLook);
     const char* start = options.start.c_str();
     if (isSeeking()) {
-        std::fprintf(stderr, "--start %s: stopped at %.2f s by a quit, on the way to %.2f s\n", start,
-                     showSeconds, double(seekTarget) / fps);
+        std::fprintf(stderr, "--start %s: stopped at %.2f s by a quit, on the way to %.2f s\n",
+                     start, showSeconds, double(seekTarget) / fps);
         return;
     }
     if (ended) {
@@ -283,7 +283,9 @@ void SeekingPlayer::startAt(double seconds)
     }
     const int64_t frame = stepped.frames;
     if (timeline.framesOfShow() < 0 && frame == furthestFrameWithoutEnd && seconds * fps > frame)
-        std::fprintf(stderr, "--start %s: the show has no music and no end: a start goes at most %lld minutes in\n",
+        std::fprintf(stderr,
+                     "--start %s: the show has no music and no end: a start goes at most %lld "
+                     "minutes in\n",
                      start, static_cast<long long>(furthestFrameWithoutEnd / fps / 60));
     std::fprintf(stderr, "starting at %.2f s (frame %lld) in scene %s\n", showSeconds,
                  static_cast<long long>(frame), sceneAtFrame(frame).c_str());
@@ -353,13 +355,15 @@ std::string SeekingPlayer::whyNoLoop() const
     if (loopEnd < 0.0)
         return "the loop has no end: ] sets it";
     if (loopEnd == loopStart) {
-        std::snprintf(text, sizeof text, "the loop's start [ and end ] are both at %.2f s: it plays nothing",
+        std::snprintf(text, sizeof text,
+                      "the loop's start [ and end ] are both at %.2f s: it plays nothing",
                       loopStart);
         return text;
     }
     if (loopEnd < loopStart) {
-        std::snprintf(text, sizeof text, "the loop's end ] (%.2f s) must come after its start [ (%.2f s)",
-                      loopEnd, loopStart);
+        std::snprintf(text, sizeof text,
+                      "the loop's end ] (%.2f s) must come after its start [ (%.2f s)", loopEnd,
+                      loopStart);
         return text;
     }
     return "";

@@ -101,8 +101,8 @@ private:
     double loopEnd = -1.0;
     bool looping = false;
     int64_t seekTarget = -1;        // the frame the seek keys asked for, not reached yet; -1: none
-    FastForward stepped;            // how far the show was stepped without drawing since it was read
-    bool steppedOnly = false;       // nothing else moved the show since: a seek can go on from there
+    FastForward stepped;            // how far the show was stepped, undrawn, since it was read
+    bool steppedOnly = false;       // nothing else moved it since: a seek can go on from there
     SDLKey seekKey = SDLK_UNKNOWN;  // the key that moved the seek's target last
     std::string title;              // the window's title, with the show's time in authoring mode
     double nextFileLook = 0.0;

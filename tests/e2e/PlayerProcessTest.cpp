@@ -443,8 +443,8 @@ std::string spinningCubes(int cubes)
 {
     std::string script = "on load\nnew camera c\nend new\n";
     for (int cube = 0; cube < cubes; ++cube)
-        script += "new cube c" + std::to_string(cube) + "\nposition " + std::to_string(cube % 40 - 20) +
-                  " 0 30\nrotating t\nrotate 10 20 30\nend new\n";
+        script += "new cube c" + std::to_string(cube) + "\nposition " +
+                  std::to_string(cube % 40 - 20) + " 0 30\nrotating t\nrotate 10 20 30\nend new\n";
     return script;
 }
 
@@ -461,7 +461,8 @@ protected:
     // Waits until the window's title says `state` ("paused", "seeking",
     // "playing") at `frame` (any frame when -1); returns the frame, or -1
     // when it does not come to that.
-    long long titleBecomes(const std::string& window, const std::string& state, long long frame = -1)
+    long long titleBecomes(const std::string& window, const std::string& state,
+                           long long frame = -1)
     {
         long long shown = -1;
         const bool came = waitFor([&] {

@@ -1,11 +1,13 @@
 // Where the authoring keys take the seeking player, checked against the
 // show's timeline: the scene and pattern starts it lists, the show's end, a
-// frame on, the loop.
+// frame on, the loop; keys that queue up, and what L says of marks that make
+// no loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sequence/MusicPlayer.h"
@@ -245,8 +247,10 @@ TEST_F(AuthorKeys, LSaysWhyTheMarksMakeNoLoop)
         {"no_marks", -1.0, -1.0, "L: no loop marks: [ sets the loop's start, ] its end\n"},
         {"no_start", -1.0, 20.0, "L: the loop has no start: [ sets it\n"},
         {"no_end", 20.0, -1.0, "L: the loop has no end: ] sets it\n"},
-        {"equal", 20.0, 20.0, "L: the loop's start [ and end ] are both at 20.00 s: it plays nothing\n"},
-        {"reversed", 21.0, 20.0, "L: the loop's end ] (20.00 s) must come after its start [ (21.00 s)\n"},
+        {"equal", 20.0, 20.0,
+         "L: the loop's start [ and end ] are both at 20.00 s: it plays nothing\n"},
+        {"reversed", 21.0, 20.0,
+         "L: the loop's end ] (20.00 s) must come after its start [ (21.00 s)\n"},
     };
     WorkingDirectory inShow(show.path());
     QuietStdout quiet;
@@ -254,9 +258,11 @@ TEST_F(AuthorKeys, LSaysWhyTheMarksMakeNoLoop)
         SeekingPlayer player(options);
         player.open();
         player.handleKey(SDLK_SPACE);
-        for (const auto& [mark, key] : {std::pair{c.start, SDLK_LEFTBRACKET}, std::pair{c.end, SDLK_RIGHTBRACKET}}) {
-            if (mark >= 0.0) {
-                player.goTo(mark);
+        const std::pair<double, SDLKey> marks[] = {{c.start, SDLK_LEFTBRACKET},
+                                                   {c.end, SDLK_RIGHTBRACKET}};
+        for (const auto& [seconds, key] : marks) {
+            if (seconds >= 0.0) {
+                player.goTo(seconds);
                 player.handleKey(key);
             }
         }
