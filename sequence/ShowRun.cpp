@@ -152,6 +152,10 @@ FastForward fastForward(FastForward from, int64_t target, int fps, TimelineCurso
     while (reached.frames < target && !reached.showEnded) {
         if (++sinceLook > framesBetweenLooks) {
             sinceLook = 1;
+            // A software GL keeps every command it was given until a flush,
+            // and keeps the room it took for them after: without one, a
+            // long step left it ever larger.
+            glFlush();
             if (!goOn())
                 break;
         }

@@ -561,6 +561,7 @@ void SeekingPlayer::open()
     active = this;
     seekTarget = -1;
     steppedOnly = false;
+    holding = false;
     SDL_SetEventFilter(&SeekingPlayer::eventFilter);
     if (options.author)
         SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
