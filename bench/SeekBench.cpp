@@ -1,7 +1,10 @@
 // Seeking on a show folder: how long a seek to its last second takes (the
 // show read afresh, every frame before stepped without drawing, the frame
 // drawn), against the frames per second the player draws in real time.
-// usage: seek_bench SHOW_DIR [REPEATS]
+// With --memory SEEKS, the authoring player's own seeks instead, one after
+// another to times all over the show: its resident memory after 200 of them
+// and after all, and the most it held.
+// usage: seek_bench SHOW_DIR [REPEATS | --memory SEEKS]
 #include <unistd.h>
 
 #include <GL/gl.h>
@@ -11,6 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "sequence/DemoSequence.h"
@@ -18,6 +24,7 @@
 #include "sequence/ShowRun.h"
 #include "sequence/ShowTimeline.h"
 #include "shell/Player.h"
+#include "shell/SeekingPlayer.h"
 
 namespace {
 
@@ -52,16 +59,59 @@ double drawnFramesPerSecond(ShowTimeline& timeline)
     return double(frame) / secondsSince(start);
 }
 
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double memoryMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(std::string(field) + ":", 0) == 0)
+            return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
+    }
+    return -1.0;
+}
+
+// `seeks` seeks of the authoring player, each followed by a drawn frame, to
+// times spread over the show in a fixed order that jumps back and forth.
+void seekMemory(int seeks)
+{
+    constexpr int early = 200;
+    PlayerOptions options;
+    options.author = true;
+    SeekingPlayer player(options);
+    player.open();
+    player.handleKey(SDLK_SPACE);
+    ShowTimeline timeline;
+    readShowTimeline(timeline, fps);
+    const double length = std::max(timeline.lengthSeconds(), 1.0);
+    uint32_t state = 12345;
+    double afterEarly = 0.0;
+    for (int seek = 1; seek <= seeks; ++seek) {
+        state = state * 1664525u + 1013904223u;
+        player.goTo(length * double(state >> 8) / double(1u << 24));
+        player.runFrame();
+        if (seek == early)
+            afterEarly = memoryMegabytes("VmRSS");
+    }
+    const double afterAll = memoryMegabytes("VmRSS");
+    player.close();
+    std::fprintf(stderr,
+                 "seek_bench: resident memory after %d seeks %.1f MB, after %d %.1f MB; the most "
+                 "%.1f MB\n",
+                 std::min(early, seeks), afterEarly, seeks, afterAll, memoryMegabytes("VmHWM"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: seek_bench SHOW_DIR [REPEATS]\n");
+    const bool memory = argc == 4 && std::strcmp(argv[2], "--memory") == 0;
+    if (argc < 2 || (argc > 3 && !memory)) {
+        std::fprintf(stderr, "usage: seek_bench SHOW_DIR [REPEATS | --memory SEEKS]\n");
         return 2;
     }
-    const int repeats = argc == 3 ? std::atoi(argv[2]) : 5;
-    if (repeats <= 0 || chdir(argv[1]) != 0) {
+    const int count = argc == 2 ? 5 : std::atoi(argv[argc - 1]);
+    if (count <= 0 || chdir(argv[1]) != 0) {
         std::fprintf(stderr, "seek_bench: no show folder %s or no repeat count\n", argv[1]);
         return 2;
     }
@@ -71,6 +121,12 @@ int main(int argc, char* argv[])
     // The output is the show's echo and the knot's lines: only the figures matter.
     if (!std::freopen("/dev/null", "w", stdout))
         return 1;
+    if (memory) {
+        seekMemory(count);
+        shutDown();
+        releaseShow();
+        return 0;
+    }
 
     ShowTimeline timeline;
     const double drawnRate = drawnFramesPerSecond(timeline);
@@ -80,7 +136,7 @@ int main(int argc, char* argv[])
     double stepping = 0.0;
     double coldSeek = 0.0;
     double coldRead = 0.0;
-    for (int k = 0; k <= repeats; ++k) {
+    for (int k = 0; k <= count; ++k) {
         // The first seek renders the module for its timeline, as the first
         // seek of a run does; later ones find the same module and keep it.
         if (k == 0)
@@ -115,7 +171,8 @@ int main(int argc, char* argv[])
                  "seek_bench: stepping without drawing %.0f frames per second; the player "
                  "draws %.1f frames per second\n",
                  double(target) / fps, static_cast<long long>(target), timeline.lengthSeconds(), fps,
-                 coldSeek, coldRead, repeats, seeks[seeks.size() / 2], seeks.front(), reads[reads.size() / 2],
+                 coldSeek, coldRead, count, seeks[seeks.size() / 2], seeks.front(),
+                 reads[reads.size() / 2],
                  double(target) / stepping, drawnRate);
     return 0;
 }

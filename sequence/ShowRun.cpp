@@ -143,6 +143,12 @@ void handBackFreedMemory()
 
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
+    return fastForward(FastForward(), target, fps, cursor, [] { return true; });
+}
+
+FastForward fastForward(FastForward from, int64_t target, int fps, TimelineCursor& cursor,
+                        const std::function<bool()>& goOn)
+{
     // GL state outlives the frame that sets it (a fog's colour becomes the
     // frame clear colour for the rest of the show), so every frame before
     // the target makes its GL state calls as when it is shown, with nothing
@@ -157,9 +163,20 @@ FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
     // at all, which spares the driver setting up what the box would drop.
     glEnable(GL_RASTERIZER_DISCARD);
     frameClock.shown = false;
-    FastForward reached;
-    while (reached.frames < target && !reached.showEnded)
+    FastForward reached = from;
+    int64_t sinceLook = 0;
+    while (reached.frames < target && !reached.showEnded) {
+        if (++sinceLook > framesBetweenLooks) {
+            sinceLook = 1;
+            // A software GL keeps every command it was given until a flush,
+            // and keeps the room it took for them after: without one, a
+            // long step left it ever larger.
+            glFlush();
+            if (!goOn())
+                break;
+        }
         reached.showEnded = !stepShowFrame(reached.frames++, fps, cursor);
+    }
     frameClock.shown = true;
     glDisable(GL_RASTERIZER_DISCARD);
     if (!scissorTest)

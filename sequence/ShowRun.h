@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "sequence/ShowTimeline.h"
 
@@ -77,3 +78,13 @@ struct FastForward {
 // pixel drawn and no costly geometry given to GL. Stops early at the frame
 // that ends the show.
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor);
+
+// How often a fast-forward that may be stopped asks whether to go on.
+constexpr int64_t framesBetweenLooks = 16;
+
+// fastForward going on from `from` (where an earlier one stopped, the show
+// and `cursor` left as it left them), asking `goOn` every framesBetweenLooks
+// frames whether to go on: a long step can then stop for the user or give
+// the frame loop its turn, and another call goes on from where it stopped.
+FastForward fastForward(FastForward from, int64_t target, int fps, TimelineCursor& cursor,
+                        const std::function<bool()>& goOn);

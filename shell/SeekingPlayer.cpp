@@ -27,6 +27,13 @@ namespace {
 constexpr int fps = seekFramesPerSecond;
 constexpr size_t syncsShown = 6;
 constexpr size_t messagesKept = 6;
+// Wall time a pass of the frame loop gives a seek under way before it draws
+// what the seek reached: a long seek, or one whose key is held, never stops
+// the picture.
+constexpr double seekSliceSeconds = 0.05;
+// A show without music has no end (it plays its first scene until Return
+// moves it on): a seek goes at most this far in.
+constexpr int64_t furthestFrameWithoutEnd = int64_t(10 * 60) * fps;
 
 // --- what the show is doing, for the display ---------------------------------
 
@@ -109,17 +116,25 @@ int64_t wallClockNanoseconds()
         .count();
 }
 
+// Whether a seek goes on after the events that came: not after a quit.
+bool noQuitAfterLook()
+{
+    SDL_PumpEvents();
+    return !quitRequested;
+}
+
 }  // namespace
 
 SeekingPlayer* SeekingPlayer::active = nullptr;
 
+// A quit is taken as soon as SDL reads it, also while a seek steps the show
+// (it looks at the events every so often); the other keys wait in the queue
+// for the frame loop, so none acts on the show half-way through a step.
 int SeekingPlayer::eventFilter(const SDL_Event* event)
 {
-    if (event->type == SDL_QUIT) {
+    if (event->type == SDL_QUIT ||
+        (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE))
         quitRequested = true;
-    } else if (event->type == SDL_KEYDOWN) {
-        active->handleKey(event->key.keysym.sym);
-    }
     return 1;
 }
 
@@ -140,17 +155,80 @@ void SeekingPlayer::goTo(double seconds)
 // start without drawing, so the state is the one a capture has there.
 void SeekingPlayer::goToFrame(int64_t frame)
 {
+    seekTarget = std::max<int64_t>(frame, 0);
+    steppedOnly = false;
+    stepTowardTarget(noQuitAfterLook);
+}
+
+// The last frame a seek goes to: the show's end, or as far as a seek goes
+// in a show without one.
+int64_t SeekingPlayer::lastSeekFrame() const
+{
+    const int64_t showFrames = timeline.framesOfShow();
+    return showFrames >= 0 ? showFrames : furthestFrameWithoutEnd;
+}
+
+// Where the seek keys count from: the target of the seek under way, so that
+// keys pressed before it got there add up.
+double SeekingPlayer::seekBase() const
+{
+    return isSeeking() ? double(seekTarget) / fps : showSeconds;
+}
+
+void SeekingPlayer::seekTo(double seconds)
+{
+    const double frame = std::round(std::max(seconds, 0.0) * fps);
+    seekTarget = frame < double(lastSeekFrame()) ? int64_t(frame) : lastSeekFrame();
+}
+
+void SeekingPlayer::seekWithKey(SDLKey key, double seconds)
+{
+    seekKey = key;
+    seekTo(seconds);
+}
+
+// While a seek key is held, the show stays where its seeks land instead of
+// playing on between them: the next one steps on from there.
+bool SeekingPlayer::seekKeyHeld() const
+{
+    if (seekKey == SDLK_UNKNOWN)
+        return false;
+    const Uint8* keys = SDL_GetKeyState(nullptr);
+    return keys && keys[seekKey];
+}
+
+// The start of a seek that cannot go on from where the show stands.
+void SeekingPlayer::readForSeek()
+{
     showRead = readShowAfresh(timeline, fps);
     cursor = std::make_unique<TimelineCursor>(timeline);
     words = SyncWords(orderNames());
-    // Past the show's end there is nothing left to step to.
-    const int64_t showFrames = timeline.framesOfShow();
-    if (showFrames >= 0)
-        frame = std::min(frame, showFrames);
-    const FastForward reached = fastForward(frame, fps, *cursor);
-    ended = reached.showEnded;
-    showSeconds = double(reached.frames) / fps;
+    stepped = FastForward();
+    steppedOnly = true;
+    ended = false;
     recentSyncs.clear();
+    // The show just read may end sooner.
+    seekTarget = std::min(seekTarget, lastSeekFrame());
+}
+
+// Steps the show toward the seek's target while `goOn` lets it, and lands
+// there once it reaches it (or the show's end). A show that nothing but
+// stepping moved since it was read steps on from where it stands when the
+// target lies ahead; otherwise it is read afresh and stepped from frame 0.
+void SeekingPlayer::stepTowardTarget(const std::function<bool()>& goOn)
+{
+    if (!steppedOnly || seekTarget < stepped.frames)
+        readForSeek();
+    stepped = fastForward(stepped, seekTarget, fps, *cursor, goOn);
+    showSeconds = double(stepped.frames) / fps;
+    if (stepped.frames == seekTarget || stepped.showEnded)
+        land();
+}
+
+void SeekingPlayer::land()
+{
+    seekTarget = -1;
+    ended = stepped.showEnded;
     if (musicPlayer.song)
         musicPlayer.sound.seekSong(musicPlayer.song, showSeconds);
     if (ended)
@@ -163,7 +241,13 @@ void SeekingPlayer::pause(bool on)
     paused = on;
     showAnchor = showSeconds;
     wallAnchor = currentSeconds();
-    musicPlayer.sound.setHeld(paused);
+    musicPlayer.sound.setHeld(paused || holding);
+}
+
+void SeekingPlayer::hold(bool on)
+{
+    holding = on;
+    pause(paused);
 }
 
 void SeekingPlayer::showEnded()
@@ -173,6 +257,18 @@ void SeekingPlayer::showEnded()
     // look at the last picture or go back.
     if (options.author)
         pause(true);
+}
+
+// The scene that plays at frame `frame`: the one the timeline has there
+// (a scene's first frame is the step that moves to it, which the stepping
+// before it has not made yet), or, without music, the one current.
+std::string SeekingPlayer::sceneAtFrame(int64_t frame) const
+{
+    int32_t slot = demoSequence.current ? demoSequence.orderIndex : -1;
+    for (const ShowTimeline::SceneBand& band : timeline.sceneBands())
+        if (band.firstStep <= frame && (band.endStep < 0 || frame < band.endStep))
+            slot = band.slot;
+    return words.sceneLabel(slot);
 }
 
 bool SeekingPlayer::resolveStart(double& seconds)
@@ -194,16 +290,27 @@ bool SeekingPlayer::resolveStart(double& seconds)
 // before.
 void SeekingPlayer::startAt(double seconds)
 {
-    goTo(seconds);
-    char where[160];
-    if (ended)
-        std::snprintf(where, sizeof where, "--start %s: the show ends at %.2f s",
-                      options.start.c_str(), showSeconds);
-    else
-        std::snprintf(where, sizeof where, "starting at %.2f s (frame %lld) in scene %s",
-                      showSeconds, static_cast<long long>(std::llround(showSeconds * fps)),
-                      words.sceneLabel(demoSequence.current ? demoSequence.orderIndex : -1).c_str());
-    std::fprintf(stderr, "%s\n", where);
+    // Goes on from the show open() read.
+    seekTo(seconds);
+    stepTowardTarget(noQuitAfterLook);
+    const char* start = options.start.c_str();
+    if (isSeeking()) {
+        std::fprintf(stderr, "--start %s: stopped at %.2f s by a quit, on the way to %.2f s\n",
+                     start, showSeconds, double(seekTarget) / fps);
+        return;
+    }
+    if (ended) {
+        std::fprintf(stderr, "--start %s: the show ends at %.2f s\n", start, showSeconds);
+        return;
+    }
+    const int64_t frame = stepped.frames;
+    if (timeline.framesOfShow() < 0 && frame == furthestFrameWithoutEnd && seconds * fps > frame)
+        std::fprintf(stderr,
+                     "--start %s: the show has no music and no end: a start goes at most %lld "
+                     "minutes in\n",
+                     start, static_cast<long long>(furthestFrameWithoutEnd / fps / 60));
+    std::fprintf(stderr, "starting at %.2f s (frame %lld) in scene %s\n", showSeconds,
+                 static_cast<long long>(frame), sceneAtFrame(frame).c_str());
 }
 
 void SeekingPlayer::handleKey(SDLKey key)
@@ -213,34 +320,75 @@ void SeekingPlayer::handleKey(SDLKey key)
         return;
     }
     if (!options.author) {
+        steppedOnly = false;
         handlePlayerKey(key);
         return;
     }
+    const double from = seekBase();
     switch (key) {
     case SDLK_SPACE:
         if (ended && paused)
-            goToFrame(0);
+            seekTo(0.0);
         pause(!paused);
         break;
     case SDLK_PERIOD: stepRequested = paused; break;
-    case SDLK_LEFT: goTo(showSeconds - 1.0); break;
-    case SDLK_RIGHT: goTo(showSeconds + 1.0); break;
-    case SDLK_DOWN: goTo(timeline.patternStartFrom(showSeconds, -1)); break;
-    case SDLK_UP: goTo(timeline.patternStartFrom(showSeconds, 1)); break;
-    case SDLK_PAGEUP: goTo(timeline.sceneStartFrom(showSeconds, -1)); break;
-    case SDLK_BACKSPACE: goTo(timeline.sceneStartFrom(showSeconds, 0)); break;
-    case SDLK_PAGEDOWN: goTo(timeline.sceneStartFrom(showSeconds, 1)); break;
-    case SDLK_HOME: goTo(0.0); break;
-    case SDLK_LEFTBRACKET: loopStart = showSeconds; break;
-    case SDLK_RIGHTBRACKET: loopEnd = showSeconds; break;
-    case SDLK_l:
-        looping = !looping && loopStart >= 0.0 && loopEnd > loopStart;
-        if (looping)
-            goTo(loopStart);
-        break;
+    case SDLK_LEFT: seekWithKey(key, from - 1.0); break;
+    case SDLK_RIGHT: seekWithKey(key, from + 1.0); break;
+    case SDLK_DOWN: seekWithKey(key, timeline.patternStartFrom(from, -1)); break;
+    case SDLK_UP: seekWithKey(key, timeline.patternStartFrom(from, 1)); break;
+    case SDLK_PAGEUP: seekWithKey(key, timeline.sceneStartFrom(from, -1)); break;
+    case SDLK_BACKSPACE: seekWithKey(key, timeline.sceneStartFrom(from, 0)); break;
+    case SDLK_PAGEDOWN: seekWithKey(key, timeline.sceneStartFrom(from, 1)); break;
+    case SDLK_HOME: seekWithKey(key, 0.0); break;
+    case SDLK_LEFTBRACKET: loopStart = from; break;
+    case SDLK_RIGHTBRACKET: loopEnd = from; break;
+    case SDLK_l: toggleLoop(); break;
     case SDLK_h: displayOn = !displayOn; break;
-    default: handlePlayerKey(key); break;
+    default:
+        steppedOnly = false;
+        handlePlayerKey(key);
+        break;
     }
+}
+
+void SeekingPlayer::toggleLoop()
+{
+    if (looping) {
+        looping = false;
+        return;
+    }
+    const std::string why = whyNoLoop();
+    if (!why.empty()) {
+        say("L: " + why);
+        return;
+    }
+    looping = true;
+    seekTo(loopStart);
+}
+
+// Why the marks make no loop; empty when they make one.
+std::string SeekingPlayer::whyNoLoop() const
+{
+    char text[160];
+    if (loopStart < 0.0 && loopEnd < 0.0)
+        return "no loop marks: [ sets the loop's start, ] its end";
+    if (loopStart < 0.0)
+        return "the loop has no start: [ sets it";
+    if (loopEnd < 0.0)
+        return "the loop has no end: ] sets it";
+    if (loopEnd == loopStart) {
+        std::snprintf(text, sizeof text,
+                      "the loop's start [ and end ] are both at %.2f s: it plays nothing",
+                      loopStart);
+        return text;
+    }
+    if (loopEnd < loopStart) {
+        std::snprintf(text, sizeof text,
+                      "the loop's end ] (%.2f s) must come after its start [ (%.2f s)", loopEnd,
+                      loopStart);
+        return text;
+    }
+    return "";
 }
 
 void SeekingPlayer::advanceTime()
@@ -253,7 +401,7 @@ void SeekingPlayer::advanceTime()
         showAnchor = showSeconds;
     }
     if (looping && showSeconds >= loopEnd)
-        goTo(loopStart);
+        seekTo(loopStart);
 }
 
 void SeekingPlayer::noteSyncs(size_t firstEntry)
@@ -298,9 +446,30 @@ void SeekingPlayer::drawDisplay()
     status.loopEnd = loopEnd;
     status.lastSyncs.assign(recentSyncs.begin(), recentSyncs.end());
     status.messages.assign(messages.begin(), messages.end());
-    if (ended)
+    if (isSeeking()) {
+        char going[64];
+        std::snprintf(going, sizeof going, "going to %.2f s", double(seekTarget) / fps);
+        status.messages.push_back(going);
+    } else if (ended) {
         status.messages.push_back("the show has ended: Space plays it again from the start");
+    }
     display.draw(status, timeline, words);
+}
+
+// The show's time and frame in the window's title too, where tools that
+// drive the player (and authors with the display off) can read it.
+void SeekingPlayer::showStatusInTitle()
+{
+    if (!options.author)
+        return;
+    char text[128];
+    std::snprintf(text, sizeof text, "Kestova - frame %lld, %.2f s, %s",
+                  static_cast<long long>(std::llround(showSeconds * fps)), showSeconds,
+                  isSeeking() ? "seeking" : paused ? "paused" : "playing");
+    if (text == title)
+        return;
+    title = text;
+    SDL_WM_SetCaption(title.c_str(), nullptr);
 }
 
 // Every frame: a change is read once every changed file is saved (see
@@ -339,25 +508,53 @@ void SeekingPlayer::reload()
     ++reloads;
     savedAtNanoseconds = newestStamp(changed);
     const bool wasEnded = ended;
-    goToFrame(std::llround(showSeconds * fps));
+    // A seek under way still goes where its keys said, in the show as saved.
+    goToFrame(isSeeking() ? seekTarget : std::llround(showSeconds * fps));
     if (!showRead)
         say("data\\globals.ksc cannot be read: waiting for it");
     else if (wasEnded && !ended)
         pause(true);
 }
 
-void SeekingPlayer::runFrame()
+// The keys that came since the last pass. Key repeat adds one more at
+// most every repeat interval, so taking them all ends.
+void SeekingPlayer::takeKeys()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN)
+            handleKey(event.key.keysym.sym);
     }
+}
+
+void SeekingPlayer::runFrame()
+{
+    takeKeys();
     lookAtFiles();
-    advanceTime();
-    const bool stepping = !paused || stepRequested;
+    // The show stays where it stands while a seek is under way and while
+    // its key is held; otherwise its time runs on (or a loop goes back).
+    const bool held = isSeeking() || seekKeyHeld();
+    if (held != holding)
+        hold(held);
+    if (!held)
+        advanceTime();
+    if (isSeeking()) {
+        const double sliceEnd = currentSeconds() + seekSliceSeconds;
+        stepTowardTarget([sliceEnd] { return noQuitAfterLook() && currentSeconds() < sliceEnd; });
+    }
+    if (!isSeeking() && !seekKeyHeld())
+        seekKey = SDLK_UNKNOWN;
+    const bool stepping = !held && !isSeeking() && (!paused || stepRequested);
     stepRequested = false;
+    // A frame stepped in real time leaves the capture's steps: a seek from
+    // here reads the show afresh. Until then the clock stays at the step's.
+    if (stepping)
+        steppedOnly = false;
     const bool goesOn = drawPicture(stepping);
     drawDisplay();
-    frameClock.tickAt(showSeconds);
+    showStatusInTitle();
+    if (!steppedOnly)
+        frameClock.tickAt(showSeconds);
     glFlush();
     SDL_GL_SwapBuffers();
 
@@ -392,6 +589,9 @@ int SeekingPlayer::run(Uint32 videoFlags)
 void SeekingPlayer::open()
 {
     active = this;
+    seekTarget = -1;
+    steppedOnly = false;
+    holding = false;
     SDL_SetEventFilter(&SeekingPlayer::eventFilter);
     if (options.author)
         SDL_EnableKeyRepeat(SDL_DEFAULT_REPEAT_DELAY, SDL_DEFAULT_REPEAT_INTERVAL);
@@ -401,9 +601,7 @@ void SeekingPlayer::open()
         say("data\\globals.ksc cannot be read: waiting for it");
 }
 
-// Goes to the --start place and plays until a quit (or the show's end,
-// without authoring). Returns the exit status.
-int SeekingPlayer::playFromStart()
+bool SeekingPlayer::startWhereTold()
 {
     double start = 0.0;
     if (!resolveStart(start) && (showRead || !options.author)) {
@@ -411,10 +609,19 @@ int SeekingPlayer::playFromStart()
                      "--start %s: no such time (seconds, or minutes:seconds) and no scene of that "
                      "name in the order\n",
                      options.start.c_str());
-        return 2;
+        return false;
     }
     if (start > 0.0)
         startAt(start);
+    return true;
+}
+
+// Goes to the --start place and plays until a quit (or the show's end,
+// without authoring). Returns the exit status.
+int SeekingPlayer::playFromStart()
+{
+    if (!startWhereTold())
+        return 2;
     while (!quitRequested && !(ended && !options.author))
         runFrame();
     return 0;

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake make ninja-build ccache pkg-config
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  libpng-dev zlib1g-dev libopenmpt-dev
+  libpng-dev zlib1g-dev libopenmpt-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-apps imagemagick python3 apitrace
   ffmpeg parallel rsync

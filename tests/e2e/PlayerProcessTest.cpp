@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/TestFiles.h"
+#include "support/WindowClose.h"
 
 namespace {
 
@@ -101,6 +103,9 @@ public:
                   const std::vector<std::string>& options = {})
         : folder(showFolder)
     {
+        // What an earlier player in the folder wrote is not this one's.
+        std::remove((folder + "/stdout.txt").c_str());
+        std::remove((folder + "/stderr.txt").c_str());
         std::vector<char*> argv = {const_cast<char*>("demo_windowed")};
         for (const std::string& option : options)
             argv.push_back(const_cast<char*>(option.c_str()));
@@ -146,11 +151,12 @@ private:
     bool exited = false;
 };
 
-// The player's X window, found by its title; empty if there is none.
+// The player's X window, found by its title (in authoring mode followed by
+// the show's time); empty if there is none.
 std::string findWindow(const PrivateDisplay& display)
 {
     return commandOutput(
-        display.command("xdotool search --name '^Kestova$' 2>/dev/null | tail -n 1"));
+        display.command("xdotool search --name '^Kestova( |$)' 2>/dev/null | tail -n 1"));
 }
 
 // Presses and releases a key in the window. Sent to the window itself:
@@ -162,6 +168,33 @@ bool sendKey(const PrivateDisplay& display, const std::string& window, const std
     const std::string command =
         display.command("xdotool key --window " + window + " " + key + " 2>/dev/null");
     return std::system(command.c_str()) == 0;
+}
+
+// Runs `xdotool COMMAND --window WINDOW KEYS` (keydown, keyup or key);
+// true when it succeeded. A key command types its keys a millisecond apart.
+bool xdotool(const PrivateDisplay& display, const std::string& command, const std::string& window,
+             const std::string& keys)
+{
+    const std::string delay = command == "key" ? " --delay 1" : "";
+    const std::string line = display.command("xdotool " + command + delay + " --window " + window +
+                                              " " + keys + " 2>/dev/null");
+    return std::system(line.c_str()) == 0;
+}
+
+// The window's title: in authoring mode "Kestova - frame N, S s, STATE".
+std::string windowTitle(const PrivateDisplay& display, const std::string& window)
+{
+    return commandOutput(display.command("xdotool getwindowname " + window + " 2>/dev/null"));
+}
+
+// The frame an authoring player's title shows; -1 when it shows none.
+long long titleFrame(const std::string& title)
+{
+    long long frame = -1;
+    const size_t at = title.find("frame ");
+    if (at != std::string::npos)
+        std::sscanf(title.c_str() + at, "frame %lld", &frame);
+    return frame;
 }
 
 // One pixel of the window, read through a screenshot; -1s when unreadable.
@@ -399,6 +432,198 @@ TEST_F(PlayerProcessTest, AuthoringModeWaitsForAShowThatDoesNotRead)
     EXPECT_TRUE(centreBecomes(window, false));
     sendKey(display, window, "Escape");
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+}
+
+// --- seek keys and quits under load ------------------------------------------
+
+// A scene of `cubes` spinning cubes behind the camera: a thousand take the
+// stepping about as long as the frames it steps play (longer under the
+// sanitizers), and leave the picture the frame clear colour.
+std::string spinningCubes(int cubes)
+{
+    std::string script = "on load\nnew camera c\nend new\n";
+    for (int cube = 0; cube < cubes; ++cube)
+        script += "new cube c" + std::to_string(cube) + "\nposition " +
+                  std::to_string(cube % 40 - 20) + " 0 30\nrotating t\nrotate 10 20 30\nend new\n";
+    return script;
+}
+
+// A show without music, of one scene of `cubes` spinning cubes.
+void writeShowWithoutMusic(const TempDir& dir, int cubes)
+{
+    dir.write("data/globals.ksc", "new scene data\\cubes.ksc cubes\nscenes cubes\n");
+    dir.write("data/materials.ksc", "");
+    dir.write("data/cubes.ksc", spinningCubes(cubes));
+}
+
+class SeekingPlayerProcess : public PlayerProcessTest {
+protected:
+    // Waits until the window's title says `state` ("paused", "seeking",
+    // "playing") at `frame` (any frame when -1); returns the frame, or -1
+    // when it does not come to that.
+    long long titleBecomes(const std::string& window, const std::string& state,
+                           long long frame = -1)
+    {
+        long long shown = -1;
+        const bool came = waitFor([&] {
+            const std::string title = windowTitle(display, window);
+            shown = titleFrame(title);
+            return title.find(", " + state) != std::string::npos && (frame < 0 || shown == frame);
+        });
+        return came ? shown : -1;
+    }
+    // The player's window once it is mapped: the window SDL makes first and
+    // replaces while it sets the video mode never is.
+    std::string shownWindow()
+    {
+        std::string window;
+        waitFor([&] {
+            window = commandOutput(display.command(
+                "xdotool search --onlyvisible --name '^Kestova( |$)' 2>/dev/null | tail -n 1"));
+            return !window.empty();
+        });
+        return window;
+    }
+};
+
+// A held Right scrubs on with frames drawn while its repeats come, also in
+// a scene whose seeks take longer than the repeats' interval (the title
+// moves on while the key is still down); keys that queue up move one
+// target, two Rights from where the first went and 50 Page Downs to the
+// last scene.
+TEST_F(SeekingPlayerProcess, HeldAndQueuedKeysDrawAsTheyGoAndLandWhereTheLastKeySaid)
+{
+    writeSeekingShow(dir, spinningCubes(1000));
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    PlayerProcess player(dir.path(), display.name, {"--author", "--start", "one"});
+    const std::string window = waitForRunningShow(display);
+    ASSERT_FALSE(window.empty()) << player.standardError();
+    EXPECT_TRUE(sendKey(display, window, "space"));
+    const long long pausedAt = titleBecomes(window, "paused");
+    ASSERT_GE(pausedAt, 0) << windowTitle(display, window);
+
+    EXPECT_TRUE(xdotool(display, "keydown", window, "Right"));
+    std::set<long long> framesWhileHeld;
+    EXPECT_TRUE(waitFor([&] {
+        const long long frame = titleFrame(windowTitle(display, window));
+        if (frame > pausedAt)
+            framesWhileHeld.insert(frame);
+        return framesWhileHeld.size() >= 3;
+    })) << windowTitle(display, window);
+    EXPECT_TRUE(xdotool(display, "keyup", window, "Right"));
+
+    EXPECT_TRUE(sendKey(display, window, "Home"));
+    EXPECT_EQ(titleBecomes(window, "paused", 0), 0);
+    // H (the display off and on) between them: SDL takes a press that
+    // follows the release of the same key at the same time, as sent events
+    // are, for the keyboard's own repeat and drops it.
+    EXPECT_TRUE(xdotool(display, "key", window, "Right h Right h"));
+    EXPECT_EQ(titleBecomes(window, "paused", 60), 60) << windowTitle(display, window);
+
+    EXPECT_TRUE(sendKey(display, window, "Home"));
+    EXPECT_EQ(titleBecomes(window, "paused", 0), 0);
+    EXPECT_TRUE(sendKey(display, window, "Next"));
+    long long sceneOne = -1;
+    EXPECT_TRUE(waitFor([&] { return (sceneOne = titleBecomes(window, "paused")) > 0; }));
+    EXPECT_TRUE(sendKey(display, window, "Home"));
+    EXPECT_EQ(titleBecomes(window, "paused", 0), 0);
+    std::string pageDowns;
+    for (int press = 0; press < 50; ++press)
+        pageDowns += " Next";
+    EXPECT_TRUE(xdotool(display, "key", window, pageDowns));
+    EXPECT_EQ(titleBecomes(window, "paused", sceneOne), sceneOne);
+
+    sendKey(display, window, "Escape");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+}
+
+// Escape straight before a seek key ends the player: the seek it asks for
+// never takes the quit back. The player is stopped while the keys are sent,
+// so that it takes both in the same look at its events.
+TEST_F(SeekingPlayerProcess, EscapeBeforeASeekKeyEndsThePlayer)
+{
+    writeSeekingShow(dir, hiddenCube);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    for (const char* keys : {"Escape Right", "Escape Next", "Escape Home"}) {
+        PlayerProcess player(dir.path(), display.name, {"--author", "--start", "5"});
+        const std::string window = waitForRunningShow(display);
+        ASSERT_FALSE(window.empty()) << player.standardError();
+        kill(player.pid, SIGSTOP);
+        xdotool(display, "key", window, keys);
+        kill(player.pid, SIGCONT);
+        EXPECT_EQ(player.waitForExit(), 0) << keys << "\n" << player.standardError();
+    }
+}
+
+enum class Quit { Escape, Close };
+
+struct LongSeekCase {
+    const char* title;
+    std::vector<std::string> options;
+    int rights;  // Right presses after the window shows
+    Quit quit;
+};
+
+// A quit ends a seek that has a long way to go: --start's (which then says
+// where it stopped) and the seek keys'.
+TEST_F(SeekingPlayerProcess, AQuitEndsALongSeek)
+{
+    writeShowWithoutMusic(dir, 1000);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const std::vector<LongSeekCase> cases = {
+        {"start_escape", {"--start", "590"}, 0, Quit::Escape},
+        {"start_close", {"--start", "590"}, 0, Quit::Close},
+        {"author_start_close", {"--author", "--start", "590"}, 0, Quit::Close},
+        {"rights_escape", {"--author"}, 100, Quit::Escape},
+        {"rights_close", {"--author"}, 100, Quit::Close},
+    };
+    for (const LongSeekCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        PlayerProcess player(dir.path(), display.name, c.options);
+        std::string window = shownWindow();
+        ASSERT_FALSE(window.empty()) << player.standardError();
+        if (c.rights > 0) {
+            std::string rights;
+            for (int press = 0; press < c.rights; ++press)
+                rights += " Right";
+            EXPECT_GE(titleBecomes(window, "playing"), 0) << windowTitle(display, window);
+            EXPECT_TRUE(xdotool(display, "key", window, rights));
+            EXPECT_GE(titleBecomes(window, "seeking"), 0) << windowTitle(display, window);
+        }
+        if (c.quit == Quit::Escape)
+            sendKey(display, window, "Escape");
+        else
+            EXPECT_TRUE(askWindowToClose(display.name, window));
+        EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+        if (c.rights == 0) {
+            EXPECT_NE(player.standardError().find("--start 590: stopped at "), std::string::npos)
+                << player.standardError();
+            EXPECT_EQ(player.standardError().find("starting at"), std::string::npos)
+                << player.standardError();
+        }
+    }
+}
+
+// A show without music has no end: --start goes at most ten minutes in, and
+// says so.
+TEST_F(SeekingPlayerProcess, StartWithoutMusicGoesAtMostTenMinutesIn)
+{
+    writeShowWithoutMusic(dir, 0);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    for (const char* start : {"999999999999", "99999"}) {
+        PlayerProcess player(dir.path(), display.name, {"--start", start});
+        EXPECT_TRUE(waitFor([&] {
+            return player.standardError().find("starting at 600.00 s (frame 18000) in scene "
+                                               "\"cubes\"") != std::string::npos;
+        })) << player.standardError();
+        EXPECT_NE(player.standardError().find(std::string("--start ") + start +
+                                              ": the show has no music and no end: a start goes "
+                                              "at most 10 minutes in\n"),
+                  std::string::npos)
+            << player.standardError();
+        sendKey(display, shownWindow(), "Escape");
+        EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Where the authoring keys take the seeking player, checked against the
 // show's timeline: the scene and pattern starts it lists, the show's end, a
-// frame on, the loop.
+// frame on, the loop; keys that queue up, and what L says of marks that make
+// no loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "sequence/MusicPlayer.h"
@@ -35,6 +38,36 @@ void writeThreeSceneShow(const TempDir& show)
 double frameTime(double seconds)
 {
     return double(std::llround(seconds * keysFps)) / keysFps;
+}
+
+// One pass of the frame loop, and more while the seek its keys started is
+// under way: the seek keys only move the seek's target.
+void runUntilLanded(SeekingPlayer& player)
+{
+    do
+        player.runFrame();
+    while (player.isSeeking());
+}
+
+// A key as the frame loop takes it from SDL's queue.
+void queueKey(SDLKey key)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+// How many times the show was read: each read echoes its "scenes" line.
+size_t showReads(const std::string& output)
+{
+    size_t reads = 0;
+    for (size_t at = output.find("\"scenes one two three\""); at != std::string::npos;
+         at = output.find("\"scenes one two three\"", at + 1))
+        ++reads;
+    return reads;
 }
 
 enum class Landing { Seconds, PatternStart, SceneStart, ShowEnd };
@@ -117,6 +150,7 @@ TEST_F(AuthorKeys, LandWhereTheTimelineSays)
     for (const KeyCase& c : cases) {
         player.goTo(c.from);
         player.handleKey(c.key);
+        runUntilLanded(player);
         EXPECT_DOUBLE_EQ(player.showTime(), expected(c)) << c;
         // Past the end the show pauses on its last frame; elsewhere it plays on.
         EXPECT_EQ(player.hasEnded(), c.landing == Landing::ShowEnd) << c;
@@ -150,12 +184,13 @@ TEST_F(AuthorKeys, StepOneFrameAndLoop)
     player.goTo(start + 2 * frame);
     player.handleKey(SDLK_RIGHTBRACKET);
     player.handleKey(SDLK_l);
+    runUntilLanded(player);
     EXPECT_DOUBLE_EQ(player.showTime(), start);
     player.handleKey(SDLK_PERIOD);
     player.runFrame();
     EXPECT_DOUBLE_EQ(player.showTime(), frameTime(start + frame));
     player.handleKey(SDLK_PERIOD);
-    player.runFrame();
+    runUntilLanded(player);
     EXPECT_DOUBLE_EQ(player.showTime(), start);
     // L again lets go of the loop.
     player.handleKey(SDLK_l);
@@ -165,6 +200,78 @@ TEST_F(AuthorKeys, StepOneFrameAndLoop)
     }
     EXPECT_DOUBLE_EQ(player.showTime(), frameTime(start + 3 * frame));
     player.close();
+}
+
+// Keys that queue up while the frame loop is busy move one target: 50 Page
+// Downs and two Rights cost one seek, to the last scene's start and two
+// seconds on, and nothing moves before the frame loop takes them.
+TEST_F(AuthorKeys, QueuedKeysMoveOneTargetTheFrameLoopGoesTo)
+{
+    WorkingDirectory inShow(show.path());
+    StdoutCapture echo;
+    SeekingPlayer player(options);
+    player.open();
+    player.handleKey(SDLK_SPACE);
+    player.goTo(5.0);
+    for (int press = 0; press < 50; ++press)
+        queueKey(SDLK_PAGEDOWN);
+    queueKey(SDLK_RIGHT);
+    queueKey(SDLK_RIGHT);
+    EXPECT_DOUBLE_EQ(player.showTime(), frameTime(5.0));
+    const size_t readsBefore = showReads(echo.finish());
+    StdoutCapture seekEcho;
+    runUntilLanded(player);
+    EXPECT_LE(showReads(seekEcho.finish()), 1u);
+    const double lastScene = expected({"last_scene", SDLK_UNKNOWN, 0, Landing::SceneStart, 2});
+    EXPECT_DOUBLE_EQ(player.showTime(), frameTime(lastScene + 2.0));
+    EXPECT_TRUE(player.isPaused());
+    EXPECT_GE(readsBefore, 2u);
+    player.close();
+}
+
+struct LoopCase {
+    const char* title;
+    double start, end;  // the marks, in seconds; -1: not set
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoopCase& c)
+{
+    return out << c.title;
+}
+
+// L says why it makes no loop of the marks it has.
+TEST_F(AuthorKeys, LSaysWhyTheMarksMakeNoLoop)
+{
+    const std::vector<LoopCase> cases = {
+        {"no_marks", -1.0, -1.0, "L: no loop marks: [ sets the loop's start, ] its end\n"},
+        {"no_start", -1.0, 20.0, "L: the loop has no start: [ sets it\n"},
+        {"no_end", 20.0, -1.0, "L: the loop has no end: ] sets it\n"},
+        {"equal", 20.0, 20.0,
+         "L: the loop's start [ and end ] are both at 20.00 s: it plays nothing\n"},
+        {"reversed", 21.0, 20.0,
+         "L: the loop's end ] (20.00 s) must come after its start [ (21.00 s)\n"},
+    };
+    WorkingDirectory inShow(show.path());
+    QuietStdout quiet;
+    for (const LoopCase& c : cases) {
+        SeekingPlayer player(options);
+        player.open();
+        player.handleKey(SDLK_SPACE);
+        const std::pair<double, SDLKey> marks[] = {{c.start, SDLK_LEFTBRACKET},
+                                                   {c.end, SDLK_RIGHTBRACKET}};
+        for (const auto& [seconds, key] : marks) {
+            if (seconds >= 0.0) {
+                player.goTo(seconds);
+                player.handleKey(key);
+            }
+        }
+        StderrCapture said;
+        player.handleKey(SDLK_l);
+        EXPECT_EQ(said.finish(), c.message) << c;
+        EXPECT_FALSE(player.isSeeking()) << c;
+        player.close();
+    }
 }
 
 }  // namespace
