@@ -126,24 +126,17 @@ bool stepShowFrame(int64_t frame, int fps, TimelineCursor& cursor)
     return goesOn;
 }
 
-namespace {
-
-// A seek frees the show read before and, once the driver has done with the
-// frames stepped, the tens of megabytes it queued for them, in pieces among
-// what lives on (the module, the textures, the author's messages). The
-// allocator would keep those pages, and every reload or seek of an authoring
-// session would leave the process larger: they go back to the system.
 void handBackFreedMemory()
 {
     glFinish();
     malloc_trim(0);
 }
 
-}  // namespace
-
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor)
 {
-    return fastForward(FastForward(), target, fps, cursor, [] { return true; });
+    const FastForward reached = fastForward(FastForward(), target, fps, cursor, [] { return true; });
+    handBackFreedMemory();
+    return reached;
 }
 
 FastForward fastForward(FastForward from, int64_t target, int fps, TimelineCursor& cursor,
@@ -182,6 +175,5 @@ FastForward fastForward(FastForward from, int64_t target, int fps, TimelineCurso
     if (!scissorTest)
         glDisable(GL_SCISSOR_TEST);
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    handBackFreedMemory();
     return reached;
 }

@@ -79,6 +79,14 @@ struct FastForward {
 // that ends the show.
 FastForward fastForward(int64_t target, int fps, TimelineCursor& cursor);
 
+// Waits for the driver to be done with the frames stepped, then gives the
+// memory freed since (the show read before a seek, the tens of megabytes the
+// driver queued for the steps) back to the system. The allocator would keep
+// those pages, in pieces among what lives on, and every reload or seek of an
+// authoring session would leave the process larger. The fast-forward above
+// ends with it; a seek made of slices calls it once it lands.
+void handBackFreedMemory();
+
 // How often a fast-forward that may be stopped asks whether to go on.
 constexpr int64_t framesBetweenLooks = 16;
 

@@ -63,11 +63,8 @@ bool isShowModule(const std::string& path)
 // What to tell the author about a module that reads but is shorter than its
 // headers say (the library plays it, its missing part silent); empty for a
 // whole one.
-std::string cutModuleNote(const std::string& path)
+std::string cutModuleNote(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes))
-        return "";
     const uint64_t length = moduleLengthFromHeaders(bytes);
     if (length <= bytes.size())
         return "";
@@ -78,26 +75,37 @@ std::string cutModuleNote(const std::string& path)
     return path + note;
 }
 
-// Why a file the show read before no longer reads as its kind; empty when it
-// does. Scripts and the other text files always read, line by line.
-std::string whyFileFails(const std::string& path)
+// What a changed file tells before the show is read again: why it no longer
+// reads as its kind (empty when it does, or when it is not `judged`), and for
+// the show's module, whether it is cut short. The module is read once for both.
+struct ChangedFile {
+    std::string why;
+    std::string cut;
+};
+
+ChangedFile lookAtChangedFile(const std::string& path, bool judged)
 {
-    if (!openRegularFile(path))
-        return "cannot be opened";
-    if (Texture::hasReaderFor(path)) {
-        Texture image;
-        if (!image.loadImage(path))
-            return "is no image the player can read";
-    } else if (lowerCaseExtension(path) == "md3") {
-        Md3Model model;
-        if (model.loadFile(path) != Md3Model::loaded)
-            return "is no model the player can read";
+    ChangedFile file;
+    if (judged && !openRegularFile(path)) {
+        file.why = "cannot be opened";
     } else if (isShowModule(path)) {
         std::vector<uint8_t> bytes;
-        if (!readFileBytes(path, bytes, SoundSystem::maxModuleBytes) || !SoundSong::fromBytes(bytes))
-            return "is no module the player can read";
+        const bool read = readFileBytes(path, bytes, SoundSystem::maxModuleBytes);
+        if (judged && (!read || !SoundSong::fromBytes(bytes)))
+            file.why = "is no module the player can read";
+        else if (read)
+            file.cut = cutModuleNote(path, bytes);
+    } else if (judged && Texture::hasReaderFor(path)) {
+        Texture image;
+        if (!image.loadImage(path))
+            file.why = "is no image the player can read";
+    } else if (judged && lowerCaseExtension(path) == "md3") {
+        Md3Model model;
+        if (model.loadFile(path) != Md3Model::loaded)
+            file.why = "is no model the player can read";
     }
-    return "";
+    // Scripts and the other text files always read, line by line.
+    return file;
 }
 
 // The newest modification time of `paths`, on the wall clock.
@@ -228,6 +236,7 @@ void SeekingPlayer::stepTowardTarget(const std::function<bool()>& goOn)
 void SeekingPlayer::land()
 {
     seekTarget = -1;
+    handBackFreedMemory();
     ended = stepped.showEnded;
     if (musicPlayer.song)
         musicPlayer.sound.seekSong(musicPlayer.song, showSeconds);
@@ -489,21 +498,22 @@ void SeekingPlayer::lookAtFiles()
 void SeekingPlayer::reload()
 {
     const std::vector<std::string> changed = showFiles.changedFiles();
+    std::vector<std::string> cutNotes;
     for (const std::string& path : changed) {
-        const std::string why = showRead ? whyFileFails(path) : "";
-        if (!why.empty()) {
-            say(path + " " + why + ": the last good show plays on");
+        const ChangedFile file = lookAtChangedFile(path, showRead);
+        if (!file.why.empty()) {
+            say(path + " " + file.why + ": the last good show plays on");
             showFiles.acceptChanges();
             return;
         }
+        if (!file.cut.empty())
+            cutNotes.push_back(file.cut);
     }
     std::string names;
-    for (const std::string& path : changed) {
+    for (const std::string& path : changed)
         names += (names.empty() ? "" : ", ") + path;
-        const std::string cut = isShowModule(path) ? cutModuleNote(path) : "";
-        if (!cut.empty())
-            say(cut);
-    }
+    for (const std::string& cut : cutNotes)
+        say(cut);
     say("reading the show again: " + names + " changed");
     ++reloads;
     savedAtNanoseconds = newestStamp(changed);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sequence/ShowTimeline.h"
+#include "support/Polling.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -634,18 +635,9 @@ TEST(CaptureFullDisk, StopsAndSaysWhy)
 
 // --- stops, kills and races ------------------------------------------------------
 
-// Polls `condition` every 10 ms until it holds or `seconds` pass.
-template <typename Condition>
-bool pollUntil(Condition condition, double seconds = 120.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+// How long a test waits for a capture process: a sanitized capture on a
+// busy machine is slow to start.
+constexpr double processSeconds = 120.0;
 
 // The built demo_capture running in the background in `folder` on the
 // display of the test run, in a process group of its own (as a shell's job
@@ -684,7 +676,8 @@ public:
     // Waits until the progress line shows frames: the capture is drawing.
     bool waitForFrames()
     {
-        return pollUntil([&] { return standardError().find("\rframe ") != std::string::npos; });
+        return pollUntil([&] { return standardError().find("\rframe ") != std::string::npos; },
+                         processSeconds);
     }
     // Sends `signal` to the capture's process group, as a terminal does.
     void signalGroup(int signal) const { kill(-pid, signal); }
@@ -694,7 +687,7 @@ public:
     int waitForExit()
     {
         int status = 0;
-        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, processSeconds))
             return -1;
         ended = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -724,7 +717,7 @@ void pressEscapeInCapture()
     ASSERT_TRUE(pollUntil([&] {
         found = runCommand("xdotool search --name ' / 999983$'", scratch.path());
         return found.status == 0 && !found.out.empty();
-    }));
+    }, processSeconds));
     // Sent to the window itself: without a window manager, keys typed into
     // the display in general never reach it.
     const std::string window = found.out.substr(0, found.out.find('\n'));
@@ -900,7 +893,7 @@ TEST(CaptureKilled, LeavesNoMessagesFileAndALeftoverTheNextRunReplaces)
     EXPECT_TRUE(fs::is_empty(temporary.path()));
     // ffmpeg, left alone, finishes what it began and lets the file go.
     const std::string partial = show.path() + "/show.unfinished-capture.mp4";
-    EXPECT_TRUE(pollUntil([&] { return !lockedElsewhere(partial); }));
+    EXPECT_TRUE(pollUntil([&] { return !lockedElsewhere(partial); }, processSeconds));
     const CommandRun next = runCapture(show.path(), "--frames 2 --size 64x48 --video show.mp4",
                                        "TMPDIR=" + temporary.path());
     ASSERT_EQ(next.status, 0) << next.err;
@@ -1185,7 +1178,7 @@ TEST(CaptureParallel, RefusesASecondCaptureIntoTheNameBeingMade)
     BackgroundCommand first("cd '" + show.path() + "' && exec " +
                                 parallelCaptureCommand(show, "--jobs 1 --parts 1 --video show.mp4", held),
                             scratch);
-    ASSERT_TRUE(pollUntil([&] { return fs::exists(started); })) << first.err();
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(started); }, processSeconds)) << first.err();
 
     // A split capture, and a single one, which follows the same lock.
     const CommandRun split = runParallelCapture(show, "--video show.mp4");
@@ -1307,7 +1300,7 @@ TEST(CaptureParallel, StoppedLeavesNothingBehind)
         }
         return false;
     };
-    ASSERT_TRUE(pollUntil(capturing)) << run.err();
+    ASSERT_TRUE(pollUntil(capturing, processSeconds)) << run.err();
     ASSERT_TRUE(run.signal(SIGTERM));
     EXPECT_EQ(run.waitForExit(), 143) << run.err();
     // The jobs were stopped, not waited for: none finished its part.

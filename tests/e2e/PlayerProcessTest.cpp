@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "support/Polling.h"
 #include "support/TestFiles.h"
 #include "support/WindowClose.h"
 
@@ -32,19 +33,6 @@ std::string commandOutput(const std::string& command)
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
-}
-
-// Polls `condition` every 50 ms until it holds or `seconds` pass.
-template <typename Condition>
-bool waitFor(Condition condition, double seconds = 60.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // An X server (Xvfb) of the test's own, so that tests running side by side
@@ -135,7 +123,7 @@ public:
     int waitForExit(double seconds = 60.0)
     {
         int status = 0;
-        const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+        const bool ended = pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
         if (!ended)
             return -1;
         exited = true;
@@ -225,7 +213,7 @@ WindowPixel windowPixel(const PrivateDisplay& display, const std::string& window
 std::string waitForRunningShow(const PrivateDisplay& display)
 {
     std::string window;
-    const bool running = waitFor([&] {
+    const bool running = pollUntil([&] {
         window = findWindow(display);
         return !window.empty() && windowPixel(display, window, 400, 300).near(178, 0, 128);
     });
@@ -256,7 +244,7 @@ protected:
     // that has become true or false.
     bool centreBecomes(const std::string& window, bool clear)
     {
-        return waitFor([&] { return windowPixel(display, window, 400, 300).near(178, 0, 128) == clear; });
+        return pollUntil([&] { return windowPixel(display, window, 400, 300).near(178, 0, 128) == clear; });
     }
 
     TempDir dir;
@@ -282,7 +270,7 @@ TEST_F(PlayerProcessTest, PlaysTheShowAndAnswersEveryKey)
 
     // F2 reads the scratch script into that scene: the cube is gone.
     EXPECT_TRUE(sendKey(display, window, "F2"));
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         return player.standardOutput().find("reloaded\n") != std::string::npos;
     }));
     EXPECT_TRUE(centreBecomes(window, true));
@@ -367,11 +355,11 @@ TEST_F(PlayerProcessTest, StartsWhereItIsToldOrSaysWhyNot)
     for (const StartCase& c : cases) {
         PlayerProcess player(dir.path(), display.name, c.options);
         if (c.status < 0) {
-            EXPECT_TRUE(waitFor([&] {
+            EXPECT_TRUE(pollUntil([&] {
                 return player.standardError().find(c.message) != std::string::npos;
             })) << player.standardError();
             std::string window;
-            EXPECT_TRUE(waitFor([&] { return !(window = findWindow(display)).empty(); }));
+            EXPECT_TRUE(pollUntil([&] { return !(window = findWindow(display)).empty(); }));
             sendKey(display, window, "Escape");
             EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
             continue;
@@ -393,7 +381,7 @@ TEST_F(PlayerProcessTest, AuthoringModeShowsSavedChangesInPlace)
     ASSERT_FALSE(window.empty()) << player.standardError();
 
     dir.write("data/one.ksc", shownCube);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         return player.standardError().find("the change is on screen") != std::string::npos;
     })) << player.standardError();
     EXPECT_NE(player.standardError().find("reading the show again: data/one.ksc changed"),
@@ -404,7 +392,7 @@ TEST_F(PlayerProcessTest, AuthoringModeShowsSavedChangesInPlace)
     EXPECT_TRUE(centreBecomes(window, false));
 
     std::remove((dir.path() + "/data/blue.tga").c_str());
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         return player.standardError().find("data/blue.tga cannot be opened: the last good show "
                                            "plays on") != std::string::npos;
     })) << player.standardError();
@@ -420,11 +408,11 @@ TEST_F(PlayerProcessTest, AuthoringModeWaitsForAShowThatDoesNotRead)
 {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     PlayerProcess player(dir.path(), display.name, {"--author"});
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         return player.standardError().find("cannot be read: waiting for it") != std::string::npos;
     })) << player.standardError();
     writeSeekingShow(dir, shownCube);
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         return player.standardError().find("the change is on screen") != std::string::npos;
     })) << player.standardError();
     const std::string window = findWindow(display);
@@ -465,7 +453,7 @@ protected:
                            long long frame = -1)
     {
         long long shown = -1;
-        const bool came = waitFor([&] {
+        const bool came = pollUntil([&] {
             const std::string title = windowTitle(display, window);
             shown = titleFrame(title);
             return title.find(", " + state) != std::string::npos && (frame < 0 || shown == frame);
@@ -477,7 +465,7 @@ protected:
     std::string shownWindow()
     {
         std::string window;
-        waitFor([&] {
+        pollUntil([&] {
             window = commandOutput(display.command(
                 "xdotool search --onlyvisible --name '^Kestova( |$)' 2>/dev/null | tail -n 1"));
             return !window.empty();
@@ -504,7 +492,7 @@ TEST_F(SeekingPlayerProcess, HeldAndQueuedKeysDrawAsTheyGoAndLandWhereTheLastKey
 
     EXPECT_TRUE(xdotool(display, "keydown", window, "Right"));
     std::set<long long> framesWhileHeld;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(pollUntil([&] {
         const long long frame = titleFrame(windowTitle(display, window));
         if (frame > pausedAt)
             framesWhileHeld.insert(frame);
@@ -524,7 +512,7 @@ TEST_F(SeekingPlayerProcess, HeldAndQueuedKeysDrawAsTheyGoAndLandWhereTheLastKey
     EXPECT_EQ(titleBecomes(window, "paused", 0), 0);
     EXPECT_TRUE(sendKey(display, window, "Next"));
     long long sceneOne = -1;
-    EXPECT_TRUE(waitFor([&] { return (sceneOne = titleBecomes(window, "paused")) > 0; }));
+    EXPECT_TRUE(pollUntil([&] { return (sceneOne = titleBecomes(window, "paused")) > 0; }));
     EXPECT_TRUE(sendKey(display, window, "Home"));
     EXPECT_EQ(titleBecomes(window, "paused", 0), 0);
     std::string pageDowns;
@@ -612,7 +600,7 @@ TEST_F(SeekingPlayerProcess, StartWithoutMusicGoesAtMostTenMinutesIn)
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const char* start : {"999999999999", "99999"}) {
         PlayerProcess player(dir.path(), display.name, {"--start", start});
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(pollUntil([&] {
             return player.standardError().find("starting at 600.00 s (frame 18000) in scene "
                                                "\"cubes\"") != std::string::npos;
         })) << player.standardError();
