@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/OptionValues.h"
 #include "base/ShowTime.h"
 #include "capture/VideoOptions.h"
 
@@ -13,30 +14,6 @@ namespace {
 constexpr long long maxCaptureFrames = 1000000000;
 // Only a bound for the numbers: GL's own limit, found once it runs, is lower.
 constexpr long long maxFrameSide = 1000000;
-
-// An option's count: a whole decimal number from `low` to `high`, and
-// nothing else (no sign, no text after it).
-bool readBoundedCount(const std::string& text, long long low, long long high, long long& value)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-        text.size() > 18)
-        return false;
-    value = std::strtoll(text.c_str(), nullptr, 10);
-    return value >= low && value <= high;
-}
-
-// "WIDTHxHEIGHT", two counts from 1 to maxFrameSide.
-bool readFrameSize(const std::string& text, int& width, int& height)
-{
-    const size_t by = text.find('x');
-    long long across = 0, down = 0;
-    if (by == std::string::npos || !readBoundedCount(text.substr(0, by), 1, maxFrameSide, across) ||
-        !readBoundedCount(text.substr(by + 1), 1, maxFrameSide, down))
-        return false;
-    width = int(across);
-    height = int(down);
-    return true;
-}
 
 // --- one reader per option ---------------------------------------------------
 
@@ -73,7 +50,7 @@ bool readFrames(const std::string& value, CaptureSettings& settings, std::string
 
 bool readSize(const std::string& value, CaptureSettings& settings, std::string& error)
 {
-    if (readFrameSize(value, settings.width, settings.height))
+    if (readFrameSize(value, maxFrameSide, settings.width, settings.height))
         return true;
     error = "--size takes WIDTHxHEIGHT in pixels, 1920x1080 for example, not \"" + value + "\"";
     return false;

@@ -74,12 +74,85 @@ TEST(PlayerOptions, ReadsTheCommandLine)
     }
 }
 
+// What the display, pacing and sound options set, and which player takes them.
+struct ShowingCase {
+    PlayerKind kind;
+    std::vector<const char*> arguments;
+    std::string error;  // part of the message; empty when the line is valid
+    int width, height;
+    bool desktop, vsync;
+    int maxFps;
+    bool capAtRefresh;
+    double audioDelayMs;
+    bool sound;
+};
+
+TEST(PlayerOptions, ReadsTheDisplayPacingAndSoundOptions)
+{
+    const PlayerKind windowed = PlayerKind::windowed, fullscreen = PlayerKind::fullscreen;
+    const std::vector<ShowingCase> cases = {
+        {windowed, {}, "", 800, 600, false, false, 0, false, 0.0, true},
+        {windowed, {"--size", "1280x720"}, "", 1280, 720, false, false, 0, false, 0.0, true},
+        {fullscreen, {"--mode", "1920x1080"}, "", 1920, 1080, false, false, 0, false, 0.0, true},
+        {fullscreen, {"--mode", "desktop"}, "", 800, 600, true, false, 0, false, 0.0, true},
+        {windowed, {"--vsync", "--max-fps", "60"}, "", 800, 600, false, true, 60, false, 0.0, true},
+        {windowed, {"--audio-delay", "-12.5", "--no-sound"}, "", 800, 600, false, false, 0, false,
+         -12.5, false},
+        {fullscreen, {"--party"}, "", 800, 600, true, true, 0, true, 0.0, true},
+        {fullscreen, {"--mode", "1024x768", "--party", "--max-fps", "50"}, "", 1024, 768, false,
+         true, 50, false, 0.0, true},
+        {windowed, {"--mode", "1920x1080"}, "--mode is demo_fullscreen's", 0, 0, false, false, 0,
+         false, 0.0, true},
+        {fullscreen, {"--size", "640x480"}, "--size is demo_windowed's", 0, 0, false, false, 0,
+         false, 0.0, true},
+        {windowed, {"--size", "1280"}, "--size takes WIDTHxHEIGHT", 0, 0, false, false, 0, false,
+         0.0, true},
+        {windowed, {"--size", "0x600"}, "--size takes WIDTHxHEIGHT", 0, 0, false, false, 0, false,
+         0.0, true},
+        {fullscreen, {"--mode", "wide"}, "\"desktop\"", 0, 0, false, false, 0, false, 0.0, true},
+        {windowed, {"--max-fps", "0"}, "--max-fps takes a whole number", 0, 0, false, false, 0,
+         false, 0.0, true},
+        {windowed, {"--max-fps"}, "--max-fps needs a value", 0, 0, false, false, 0, false, 0.0,
+         true},
+        {windowed, {"--audio-delay", "1e3"}, "--audio-delay takes milliseconds", 0, 0, false, false,
+         0, false, 0.0, true},
+        {windowed, {"--audio-delay", "2500"}, "--audio-delay takes milliseconds", 0, 0, false,
+         false, 0, false, 0.0, true},
+    };
+    for (const ShowingCase& c : cases) {
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const std::string line = c.arguments.empty() ? "(none)" : c.arguments[0];
+        PlayerOptions options;
+        std::string error;
+        const bool valid =
+            parsePlayerArguments(int(argv.size()), argv.data(), options, error, c.kind);
+        EXPECT_EQ(valid, c.error.empty()) << line;
+        if (!valid) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(options.width, c.width) << line;
+        EXPECT_EQ(options.height, c.height) << line;
+        EXPECT_EQ(options.desktopMode, c.desktop) << line;
+        EXPECT_EQ(options.vsync, c.vsync) << line;
+        EXPECT_EQ(options.maxFps, c.maxFps) << line;
+        EXPECT_EQ(options.capAtRefresh, c.capAtRefresh) << line;
+        EXPECT_DOUBLE_EQ(options.audioDelayMs, c.audioDelayMs) << line;
+        EXPECT_EQ(options.sound, c.sound) << line;
+    }
+}
+
 TEST(PlayerOptions, HelpNamesEveryOptionAndKey)
 {
     const std::string usage = playerUsage("demo_windowed");
     for (const char* part : {"Usage: demo_windowed", "--author", "--start TIME|SCENE", "--help",
+                             "--size WxH", "--vsync", "--max-fps N", "--audio-delay MS",
+                             "--no-sound", "--setup", "--party",
                              "Space", "Page Up", "Home", "loop"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
+    EXPECT_NE(playerUsage("demo_fullscreen", PlayerKind::fullscreen).find("--mode WxH|desktop"),
+              std::string::npos);
 }
 
 }  // namespace
