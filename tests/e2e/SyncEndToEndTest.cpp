@@ -170,11 +170,13 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
         << "flashes seen in the player's window within " << pairWindow
         << " ms of a click (of " << flashes.size() << " seen)";
     EXPECT_LE(std::fabs(figures.median), medianLimit)
-        << "the median flash shows " << apart(figures.median)
-        << " its click is heard: the player shows each sync value when its sound is rendered "
-           "into the sound device's buffer, not when that sound is played";
+        << "the median flash shows " << apart(figures.median) << " its click is heard: "
+        << (figures.median < 0 ? "the sync values act when their sound is rendered into the "
+                                 "sound device's buffer, not when it is played"
+                               : "the sync values act later than their sound is played");
     EXPECT_LE(std::fabs(figures.worst), worstLimit)
-        << "a flash shows " << apart(figures.worst) << " its click is heard, more than a frame";
+        << "a flash shows " << apart(figures.worst) << " its click is heard, more than a frame "
+        << "at 60 frames per second";
 }
 
 INSTANTIATE_TEST_SUITE_P(
