@@ -99,6 +99,19 @@ double widestUncertainty(const std::vector<ScreenSampler::Flash>& flashes)
     return widest;
 }
 
+// The flashes no click came near, in seconds after the first click.
+std::string unpaired(const std::vector<ScreenSampler::Flash>& flashes,
+                     const std::vector<double>& clicks)
+{
+    std::ostringstream text;
+    text << "flashes seen at";
+    for (const ScreenSampler::Flash& flash : flashes)
+        if (flashMinusClick({flash.time}, clicks, pairWindow).empty())
+            text << " " << (flash.time - (clicks.empty() ? 0.0 : clicks.front())) / 1000.0;
+    text << " s after the first click came near no click";
+    return text.str();
+}
+
 // "31.4 ms before" or "2.0 ms after", for flash minus click.
 std::string apart(double difference)
 {
@@ -167,8 +180,8 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
         << "): the player's sound did not all go through it\n"
         << fileText(show.path() + "/stderr.txt") << server.log();
     ASSERT_EQ(figures.count, flashesSent)
-        << "flashes seen in the player's window within " << pairWindow
-        << " ms of a click (of " << flashes.size() << " seen)";
+        << "flashes seen in the player's window within " << pairWindow << " ms of a click; "
+        << unpaired(flashes, clicks);
     EXPECT_LE(std::fabs(figures.median), medianLimit)
         << "the median flash shows " << apart(figures.median) << " its click is heard: "
         << (figures.median < 0 ? "the sync values act when their sound is rendered into the "
