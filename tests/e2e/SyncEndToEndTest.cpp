@@ -50,7 +50,7 @@ constexpr double pairWindow = 150.0;
 // The module sends more than this, and the goal holds over at least this many.
 constexpr int fewestPairs = 20;
 
-double steadyNow()
+double measurementNow()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -113,7 +113,7 @@ std::string unpaired(const std::vector<ScreenSampler::Flash>& flashes,
 }
 
 // "31.4 ms before" or "2.0 ms after", for flash minus click.
-std::string apart(double difference)
+std::string flashAgainstClick(double difference)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%.1f ms %s", std::fabs(difference),
@@ -159,7 +159,7 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
     pollUntil([&] { return sampler.flashCount() >= flashesSent || !player.running(); }, 60.0);
     sampler.stop();
     const int status = player.waitForExit(60.0);
-    const double ended = steadyNow();
+    const double ended = measurementNow();
     EXPECT_EQ(status, 0) << fileText(show.path() + "/stderr.txt");
     EXPECT_TRUE(recorder.waitUntilRecorded(ended, 10.0))
         << "the recording did not reach the player's end";
@@ -183,12 +183,12 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
         << "flashes seen in the player's window within " << pairWindow << " ms of a click; "
         << unpaired(flashes, clicks);
     EXPECT_LE(std::fabs(figures.median), medianLimit)
-        << "the median flash shows " << apart(figures.median) << " its click is heard: "
+        << "the median flash shows " << flashAgainstClick(figures.median) << " its click is heard: "
         << (figures.median < 0 ? "the sync values act when their sound is rendered into the "
                                  "sound device's buffer, not when it is played"
                                : "the sync values act later than their sound is played");
     EXPECT_LE(std::fabs(figures.worst), worstLimit)
-        << "a flash shows " << apart(figures.worst) << " its click is heard, more than a frame "
+        << "a flash shows " << flashAgainstClick(figures.worst) << " its click is heard, more than a frame "
         << "at 60 frames per second";
 }
 
