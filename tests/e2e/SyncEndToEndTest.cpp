@@ -62,7 +62,8 @@ double measurementNow()
 int writeClickShow(const TempDir& show)
 {
     show.write("data/globals.ksc",
-               "new scene data\\black.ksc black\nmusic on\nmusic file data\\clicks.xm\nscenes black\n");
+               "new scene data\\black.ksc black\nmusic on\nmusic file data\\clicks.xm\n"
+               "scenes black\n");
     show.write("data/materials.ksc",
                "black,data\\none.png,GL_REPEAT,GL_REPEAT,GL_LINEAR,GL_LINEAR,0,0,0,1;\n");
     // The material names no image that exists, so it draws in its colour: black.
@@ -134,7 +135,8 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
     ASSERT_TRUE(server.waitUntilReady(30.0)) << "PulseAudio did not start:\n" << server.log();
 
     SinkRecorder recorder;
-    const std::string recording = recorder.start(server.address(), server.cookie(), server.monitor());
+    const std::string recording =
+        recorder.start(server.address(), server.cookie(), server.monitor());
     ASSERT_EQ(recording, "") << server.log();
     ScreenSampler sampler;
     sampler.start(display.name, "Kestova");
@@ -167,7 +169,8 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
 
     const std::vector<ScreenSampler::Flash> flashes = sampler.flashes();
     const std::vector<double> clicks = recorder.clickTimes();
-    const SyncFigures figures = syncFigures(flashMinusClick(flashTimes(flashes), clicks, pairWindow));
+    const SyncFigures figures =
+        syncFigures(flashMinusClick(flashTimes(flashes), clicks, pairWindow));
     std::printf("sync %s: %zu flashes, %zu clicks, %s; screen %.0f looks a second (longest gap "
                 "%.1f ms, flash start known to %.1f ms), recording latency taken off %.1f ms\n",
                 GetParam().name, flashes.size(), clicks.size(), describe(figures).c_str(),
@@ -183,19 +186,22 @@ TEST_P(SyncEndToEnd, EachFlashShowsWhenItsClickIsHeard)
         << "flashes seen in the player's window within " << pairWindow << " ms of a click; "
         << unpaired(flashes, clicks);
     EXPECT_LE(std::fabs(figures.median), medianLimit)
-        << "the median flash shows " << flashAgainstClick(figures.median) << " its click is heard: "
+        << "the median flash shows " << flashAgainstClick(figures.median)
+        << " its click is heard: "
         << (figures.median < 0 ? "the sync values act when their sound is rendered into the "
                                  "sound device's buffer, not when it is played"
                                : "the sync values act later than their sound is played");
     EXPECT_LE(std::fabs(figures.worst), worstLimit)
-        << "a flash shows " << flashAgainstClick(figures.worst) << " its click is heard, more than a frame "
-        << "at 60 frames per second";
+        << "a flash shows " << flashAgainstClick(figures.worst)
+        << " its click is heard, more than a frame at 60 frames per second";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SoundRoutes, SyncEndToEnd,
     ::testing::Values(SoundRoute{"pulse", {"SDL_AUDIODRIVER=pulse"}},
                       SoundRoute{"alsa", {"SDL_AUDIODRIVER=alsa", "AUDIODEV=pulse"}}),
-    [](const ::testing::TestParamInfo<SoundRoute>& tested) { return std::string(tested.param.name); });
+    [](const ::testing::TestParamInfo<SoundRoute>& tested) {
+        return std::string(tested.param.name);
+    });
 
 }  // namespace

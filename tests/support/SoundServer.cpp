@@ -27,9 +27,12 @@ SoundServer::SoundServer()
                              "/run/native auth-anonymous=1 auth-cookie-enabled=0"};
     // Its own home, runtime and state folders whoever runs it; no session bus
     // and no display to start one on, so it starts nothing else.
-    launch.environment = {"HOME=" + root, "XDG_CONFIG_HOME=" + root + "/config",
-                          "XDG_RUNTIME_DIR=" + root + "/run", "PULSE_RUNTIME_PATH=" + root + "/run",
-                          "PULSE_STATE_PATH=" + root + "/state", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+    launch.environment = {"HOME=" + root,
+                          "XDG_CONFIG_HOME=" + root + "/config",
+                          "XDG_RUNTIME_DIR=" + root + "/run",
+                          "PULSE_RUNTIME_PATH=" + root + "/run",
+                          "PULSE_STATE_PATH=" + root + "/state",
+                          "DBUS_SESSION_BUS_ADDRESS=disabled:",
                           "DISPLAY="};
     launch.errorFile = root + "/server.log";
     server = std::make_unique<ChildProcess>(launch);

@@ -9,9 +9,10 @@ std::vector<double> flashMinusClick(const std::vector<double>& flashes,
 {
     std::vector<double> differences;
     for (double flash : flashes) {
-        const auto nearest = std::min_element(clicks.begin(), clicks.end(), [&](double a, double b) {
+        const auto nearer = [&](double a, double b) {
             return std::fabs(flash - a) < std::fabs(flash - b);
-        });
+        };
+        const auto nearest = std::min_element(clicks.begin(), clicks.end(), nearer);
         if (nearest != clicks.end() && std::fabs(flash - *nearest) <= window)
             differences.push_back(flash - *nearest);
     }
@@ -27,7 +28,8 @@ SyncFigures syncFigures(const std::vector<double>& differences)
     std::vector<double> sorted = differences;
     std::sort(sorted.begin(), sorted.end());
     const size_t middle = sorted.size() / 2;
-    figures.median = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    figures.median =
+        sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
     figures.earliest = sorted.front();
     figures.latest = sorted.back();
     figures.worst = std::fabs(figures.earliest) > std::fabs(figures.latest) ? figures.earliest
