@@ -175,6 +175,8 @@ struct Difference {
 
 std::ostream& operator<<(std::ostream& out, const Difference& d)
 {
+    if (d.pixels == size_t(-1))
+        return out << "the pictures differ in size";
     return out << d.pixels << " pixels differ, by up to " << d.largest;
 }
 
