@@ -46,11 +46,11 @@ void handlePlayerKey(SDLKey key)
     }
 }
 
-bool openDisplay(Uint32 videoFlags)
+bool openDisplay(Uint32 videoFlags, int width, int height)
 {
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     SDL_WM_SetCaption("Kestova", nullptr);
-    screenSurface = SDL_SetVideoMode(800, 600, 32, videoFlags);
+    screenSurface = SDL_SetVideoMode(width, height, 32, videoFlags);
     if (!screenSurface) {
         std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
         SDL_Quit();
@@ -66,7 +66,7 @@ void setUpGl()
     glLoadIdentity();
     glFrustum(-1.2, 1.2, -0.9, 0.9, 1.0, 500.0);
     glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, 800, 600);
+    drawPictureInFrame(screenSurface->w, screenSurface->h);
 }
 
 void openWindowForDrawing()
@@ -104,9 +104,17 @@ bool runFrame()
     SDL_Event event;
     SDL_PollEvent(&event);
     const bool goesOn = drawFrame();
+    showFrame();
+    return goesOn;
+}
+
+void showFrame()
+{
     glFlush();
     SDL_GL_SwapBuffers();
-    return goesOn;
+    // F1 keeps the surface's size (SDL 1.2 centres it on the full screen, or
+    // makes it a window again), so the picture's box stays where it was.
+    clearBarsOfFrame(screenSurface->w, screenSurface->h);
 }
 
 void shutDown()
@@ -116,21 +124,21 @@ void shutDown()
     SDL_Quit();
 }
 
-bool openPlayerWindow(Uint32 videoFlags)
+bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options)
 {
     // The echo is how authors follow what their scripts load: pass each line
     // on at once, also when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!openDisplay(videoFlags))
+    if (!openDisplay(videoFlags, options.width, options.height))
         return false;
     setUpGl();
     setUpInput();
     return true;
 }
 
-int runPlayer(Uint32 videoFlags)
+int runPlayer(Uint32 videoFlags, const PlayerOptions& options)
 {
-    if (!openPlayerWindow(videoFlags))
+    if (!openPlayerWindow(videoFlags, options))
         return 1;
     loadShow();
     while (!quitRequested && runFrame()) {

@@ -565,8 +565,7 @@ void SeekingPlayer::runFrame()
     showStatusInTitle();
     if (!steppedOnly)
         frameClock.tickAt(showSeconds);
-    glFlush();
-    SDL_GL_SwapBuffers();
+    showFrame();
 
     const double wall = currentSeconds();
     if (wall > lastFrameWall)
@@ -586,7 +585,7 @@ void SeekingPlayer::runFrame()
 
 int SeekingPlayer::run(Uint32 videoFlags)
 {
-    if (!openPlayerWindow(videoFlags))
+    if (!openPlayerWindow(videoFlags, options))
         return 1;
     open();
     const int status = playFromStart();

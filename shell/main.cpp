@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/DisplayModes.h"
 #include "shell/Player.h"
 #include "shell/PlayerOptions.h"
 #include "shell/SeekingPlayer.h"
@@ -30,7 +31,12 @@ int main(int argc, char* argv[])
         std::fputs(playerUsage(programName, playerKind).c_str(), stdout);
         return 0;
     }
+    // A mode the display does not offer is refused before anything is drawn.
+    if (!settleDisplaySize(options, (videoFlags & SDL_FULLSCREEN) != 0, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        return 2;
+    }
     if (options.seeking())
         return SeekingPlayer(options).run(videoFlags);
-    return runPlayer(videoFlags);
+    return runPlayer(videoFlags, options);
 }
