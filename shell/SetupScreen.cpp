@@ -2,9 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "scene/ScreenSpace.h"
 
@@ -331,7 +336,7 @@ SetupAnswer askUntilAnswered(SetupScreen& screen)
             glFlush();
             SDL_GL_SwapBuffers();
         }
-        SDL_Event event;
+        SDL_Event event{};
         if (!SDL_WaitEvent(&event))
             answer = SetupAnswer::quit;
         else if (event.type == SDL_KEYDOWN)
@@ -356,30 +361,126 @@ bool openSetupWindow()
     return false;
 }
 
+// What the set-up screen's process hands back: how it ended and, when the
+// show is to play after it, the choices. Plain values, written whole through
+// a pipe between two copies of the same program.
+struct SetupReply {
+    SetupOutcome outcome = SetupOutcome::noDisplay;
+    bool shown = false;  // false: the screen was not wanted
+    int width = 0;
+    int height = 0;
+    bool desktopMode = false;
+    bool sizeChosen = false;
+    bool fullScreen = false;
+    bool vsync = false;
+    bool sound = true;
+    double audioDelayMs = 0.0;
+};
+
+SetupReply replyOf(SetupOutcome outcome, const PlayerOptions& chosen)
+{
+    SetupReply reply;
+    reply.outcome = outcome;
+    reply.shown = true;
+    reply.width = chosen.width;
+    reply.height = chosen.height;
+    reply.desktopMode = chosen.desktopMode;
+    reply.sizeChosen = chosen.sizeChosen;
+    reply.fullScreen = chosen.fullScreen;
+    reply.vsync = chosen.vsync;
+    reply.sound = chosen.sound;
+    reply.audioDelayMs = chosen.audioDelayMs;
+    return reply;
+}
+
+void takeChoices(const SetupReply& reply, PlayerOptions& options)
+{
+    options.width = reply.width;
+    options.height = reply.height;
+    options.desktopMode = reply.desktopMode;
+    options.sizeChosen = reply.sizeChosen;
+    options.fullScreen = reply.fullScreen;
+    options.vsync = reply.vsync;
+    options.sound = reply.sound;
+    options.audioDelayMs = reply.audioDelayMs;
+}
+
+// The screen, when it is wanted, from SDL's start to its end.
+SetupReply setUpInThisProcess(const PlayerOptions& options, int optionCount)
+{
+    // The modes are listed before any is set, while the desktop is as it is.
+    SDL_Init(SDL_INIT_VIDEO);
+    const std::vector<DisplayMode> offered = offeredModes();
+    SetupReply reply;
+    if (!setupScreenWanted(options, optionCount, offered.size())) {
+        reply.outcome = SetupOutcome::play;
+    } else if (openSetupWindow()) {
+        SetupScreen screen(options, offered, desktopMode());
+        const bool starts = askUntilAnswered(screen) == SetupAnswer::start;
+        reply = replyOf(starts ? SetupOutcome::play : SetupOutcome::quit, screen.chosenOptions());
+        if (starts)
+            std::fprintf(stderr, "set-up: %s\n", screen.summary().c_str());
+    }
+    SDL_Quit();
+    return reply;
+}
+
+bool writeWhole(int fd, const SetupReply& reply)
+{
+    return write(fd, &reply, sizeof reply) == ssize_t(sizeof reply);
+}
+
+bool readWhole(int fd, SetupReply& reply)
+{
+    char* into = reinterpret_cast<char*>(&reply);
+    size_t got = 0;
+    while (got < sizeof reply) {
+        const ssize_t n = read(fd, into + got, sizeof reply - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+pid_t forkForSetup()
+{
+    // What is buffered would otherwise be written twice, once by each process.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return fork();
+}
+
 }  // namespace
 
+// The screen runs in a child process: the player then starts SDL and the GL
+// driver in a process that never had them, exactly as without the screen. A
+// second start of the software GL driver in one process, after SDL_Quit, was
+// seen to hang the player's first buffer swap in one run of three under Xvfb.
 SetupOutcome offerSetupScreen(PlayerOptions& options, int optionCount)
 {
     if (!options.setup && !options.party)
         return SetupOutcome::play;
-    // The modes are listed before any is set, while the desktop is as it is.
-    SDL_Init(SDL_INIT_VIDEO);
-    const std::vector<DisplayMode> offered = offeredModes();
-    if (!setupScreenWanted(options, optionCount, offered.size())) {
-        SDL_Quit();
-        return SetupOutcome::play;
+    int ends[2];
+    const pid_t child = pipe(ends) == 0 ? forkForSetup() : -1;
+    if (child < 0) {
+        std::fprintf(stderr, "Couldn't start the set-up screen: %s\n", std::strerror(errno));
+        return SetupOutcome::noDisplay;
     }
-    SetupScreen screen(options, offered, desktopMode());
-    SetupOutcome outcome = SetupOutcome::noDisplay;
-    if (openSetupWindow())
-        outcome = askUntilAnswered(screen) == SetupAnswer::start ? SetupOutcome::play
-                                                                 : SetupOutcome::quit;
-    // The player starts SDL afresh: its display, GL context and input as
-    // without the screen.
-    SDL_Quit();
-    if (outcome == SetupOutcome::play) {
-        options = screen.chosenOptions();
-        std::fprintf(stderr, "set-up: %s\n", screen.summary().c_str());
+    if (child == 0) {
+        close(ends[0]);
+        _exit(writeWhole(ends[1], setUpInThisProcess(options, optionCount)) ? 0 : 1);
     }
-    return outcome;
+    close(ends[1]);
+    SetupReply reply;
+    const bool answered = readWhole(ends[0], reply);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    if (!answered)
+        return SetupOutcome::noDisplay;  // the screen's process said why, or was killed
+    if (reply.shown && reply.outcome == SetupOutcome::play)
+        takeChoices(reply, options);
+    return reply.outcome;
 }

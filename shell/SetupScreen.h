@@ -104,8 +104,9 @@ bool setupScreenWanted(const PlayerOptions& options, int optionCount, size_t off
 enum class SetupOutcome { play, quit, noDisplay };
 
 // Shows the set-up screen when it is wanted (`optionCount` options on the
-// command line), in a plain window of its own, and fills `options` with the
-// choices when Return starts the show; says them in one line on standard
-// error. SDL is shut down again after, so the player opens its display as it
-// would without the screen. Without --setup or --party SDL is not touched.
+// command line), in a plain window of a child process of its own, and fills
+// `options` with the choices when Return starts the show; they are said in
+// one line on standard error. The player then opens its display in a process
+// where SDL never ran, as without the screen. Without --setup or --party
+// nothing is started.
 SetupOutcome offerSetupScreen(PlayerOptions& options, int optionCount);
