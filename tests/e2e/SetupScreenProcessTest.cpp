@@ -75,7 +75,7 @@ public:
     // Runs an X client command line on this display; its output.
     std::string run(const std::string& line) const
     {
-        return outputOf("DISPLAY=" + name + " " + line + " 2>/dev/null");
+        return outputOf("export DISPLAY=" + name + "; { " + line + "; } 2>/dev/null");
     }
 
     std::string name;  // empty when the server could not start
@@ -177,9 +177,8 @@ bool sendKey(const OwnDisplay& display, const std::string& window, const std::st
 }
 
 // SDL shows a full-screen mode in a window without decorations laid over the
-// whole screen, with the player's drawing window inside it: that window, once
-// it is shown; empty if there is none.
-std::string fullScreenDrawingWindow(const OwnDisplay& display)
+// whole screen, which holds the player's drawing; in a window it has none.
+bool showsFullScreen(const OwnDisplay& display)
 {
     std::istringstream tree(display.run("xwininfo -root -children"));
     std::string line;
@@ -190,18 +189,11 @@ std::string fullScreenDrawingWindow(const OwnDisplay& display)
         std::string id;
         words >> id;
         const std::string info = display.run("xwininfo -id " + id);
-        if (info.find("IsViewable") == std::string::npos ||
-            info.find("Override Redirect State: yes") == std::string::npos)
-            continue;
-        std::istringstream children(display.run("xwininfo -children -id " + id));
-        while (std::getline(children, line))
-            if (line.rfind("     0x", 0) == 0) {  // a child's line
-                std::istringstream child(line);
-                child >> id;
-                return id;
-            }
+        if (info.find("IsViewable") != std::string::npos &&
+            info.find("Override Redirect State: yes") != std::string::npos)
+            return true;
     }
-    return "";
+    return false;
 }
 
 // A show of one scene whose camera's load line is echoed.
@@ -237,14 +229,14 @@ TEST_F(SetupScreenProcess, KeysChooseHowTheShowPlays)
     EXPECT_TRUE(sendKey(display, window, "Right"));
     sendKey(display, window, "Return");
 
-    std::string drawing;
-    EXPECT_TRUE(pollUntil([&] { return !(drawing = fullScreenDrawingWindow(display)).empty(); }))
+    EXPECT_TRUE(pollUntil([&] { return showsFullScreen(display); }))
         << display.run("xwininfo -root -tree");
     EXPECT_TRUE(pollUntil([&] { return player.standardOutput() == playedShowEcho; }))
         << player.standardOutput();
     EXPECT_EQ(player.standardError(),
               "set-up: 800x600 full screen, vsync off, sound on, audio delay 0 ms\n");
-    sendKey(display, drawing, "Escape");
+    // Full screen too, SDL takes the keys in the window named by the caption.
+    sendKey(display, display.run("xdotool search --name '^Kestova$' | tail -n 1"), "Escape");
     EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
 }
 

@@ -1,7 +1,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <functional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,8 @@ protected:
     Pixel at(int x, int y) const { return frame[size_t(y) * 800 + size_t(x)]; }
     // Pixels of the box from `left` to `right` (in pixels from the row box's
     // left edge) in row `row` that `wanted` picks.
-    int countInRow(int row, int left, int right, const std::function<bool(Pixel)>& wanted) const
+    template <typename Wanted>
+    int countInRow(int row, int left, int right, Wanted wanted) const
     {
         const SetupRowBox box = setupRowBox(row);
         int count = 0;
@@ -58,7 +59,13 @@ bool isChosenValue(Pixel pixel)
 
 bool isOtherValue(Pixel pixel)
 {
-    return ColourNear(pixel, 204, 204, 204, 3);
+    return std::abs(pixel.r - 204) <= 3 && std::abs(pixel.g - 204) <= 3 &&
+           std::abs(pixel.b - 204) <= 3;
+}
+
+bool samePixel(Pixel a, Pixel b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
 constexpr int nameColumns[2] = {0, 280};     // from a row box's left edge
@@ -120,10 +127,8 @@ TEST_F(SetupScreenDraw, AChangedValueIsDrawn)
     int changedValue = 0, changedElsewhere = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
-            const bool changed = !ColourNear(frame[size_t(y) * 800 + size_t(x)],
-                                             before[size_t(y) * 800 + size_t(x)].r,
-                                             before[size_t(y) * 800 + size_t(x)].g,
-                                             before[size_t(y) * 800 + size_t(x)].b, 0);
+            const size_t at = size_t(y) * 800 + size_t(x);
+            const bool changed = !samePixel(frame[at], before[at]);
             const bool inValue = y >= box.top && y < box.bottom && x >= box.left + valueColumns[0];
             (inValue ? changedValue : changedElsewhere) += changed ? 1 : 0;
         }
