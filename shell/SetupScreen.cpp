@@ -355,10 +355,7 @@ SetupAnswer askUntilAnswered(SetupScreen& screen)
 bool openSetupWindow()
 {
     SDL_WM_SetCaption("Kestova set-up", nullptr);
-    if (SDL_SetVideoMode(layoutWidth, layoutHeight, 32, SDL_OPENGL))
-        return true;
-    std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
-    return false;
+    return SDL_SetVideoMode(layoutWidth, layoutHeight, 32, SDL_OPENGL) != nullptr;
 }
 
 // What the set-up screen's process hands back: how it ended and, when the
@@ -408,13 +405,16 @@ void takeChoices(const SetupReply& reply, PlayerOptions& options)
 // The screen, when it is wanted, from SDL's start to its end.
 SetupReply setUpInThisProcess(const PlayerOptions& options, int optionCount)
 {
-    // The modes are listed before any is set, while the desktop is as it is.
-    SDL_Init(SDL_INIT_VIDEO);
-    const std::vector<DisplayMode> offered = offeredModes();
+    // The modes are listed before any is set, while the desktop is as it is;
+    // without a display there are none.
+    const bool videoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+    const std::vector<DisplayMode> offered = videoUp ? offeredModes() : std::vector<DisplayMode>();
     SetupReply reply;
     if (!setupScreenWanted(options, optionCount, offered.size())) {
         reply.outcome = SetupOutcome::play;
-    } else if (openSetupWindow()) {
+    } else if (!videoUp || !openSetupWindow()) {
+        std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
+    } else {
         SetupScreen screen(options, offered, desktopMode());
         const bool starts = askUntilAnswered(screen) == SetupAnswer::start;
         reply = replyOf(starts ? SetupOutcome::play : SetupOutcome::quit, screen.chosenOptions());

@@ -258,4 +258,15 @@ TEST_F(SetupScreenProcess, EscapeOrClosingQuitsWithoutPlaying)
     }
 }
 
+// Without a display the screen cannot open: the player says so, as it would
+// for its own display, and plays nothing.
+TEST_F(SetupScreenProcess, WithoutADisplayItSaysSoAndFails)
+{
+    Player player(dir.path(), ":97531", {"--setup"});  // no server there
+    EXPECT_EQ(player.waitForExit(), 1);
+    EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
+        << player.standardError();
+    EXPECT_EQ(player.standardOutput(), "");
+}
+
 }  // namespace setup_screen_process
