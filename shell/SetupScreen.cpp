@@ -75,7 +75,9 @@ std::vector<ModeChoice> modeChoices(const std::vector<DisplayMode>& offered, Dis
 
 ModeChoice givenMode(const PlayerOptions& options)
 {
-    return options.desktopMode ? ModeChoice{true, {}} : ModeChoice{false, {options.width, options.height}};
+    if (options.desktopMode)
+        return {true, {}};
+    return {false, {options.width, options.height}};
 }
 
 // Left or Right as -1 or 1; 0 for any other key.
@@ -131,7 +133,7 @@ void SetupScreen::changeValue(int step)
         return;
     switch (selected) {
     case modeRow:
-        mode = (mode + modes.size() + size_t(step)) % modes.size();
+        mode = (step > 0 ? mode + 1 : mode + modes.size() - 1) % modes.size();
         break;
     case shownInRow:
         fullScreen = !fullScreen;
@@ -156,7 +158,8 @@ void SetupScreen::stepAudioDelay(int step)
         (step < 0 && audioDelayMs <= lowestAudioDelayMs))
         return;
     const double steps = audioDelayMs / audioDelayStepMs;
-    const double next = (step > 0 ? std::floor(steps) + 1 : std::ceil(steps) - 1) * audioDelayStepMs;
+    const double nextStep = step > 0 ? std::floor(steps) + 1 : std::ceil(steps) - 1;
+    const double next = nextStep * audioDelayStepMs;
     audioDelayMs = std::clamp(next, double(lowestAudioDelayMs), double(highestAudioDelayMs));
 }
 
@@ -216,6 +219,8 @@ namespace {
 // Laid out in the pixels of an 800 x 600 window, stretched to any other.
 constexpr int layoutWidth = 800;
 constexpr int layoutHeight = 600;
+constexpr int titleTop = 56;
+constexpr int titleScale = 4;
 constexpr int rowLeft = 40;
 constexpr int rowRight = 760;
 constexpr int firstRowTop = 150;
@@ -291,7 +296,7 @@ void SetupScreenDrawing::draw(const SetupScreen& screen)
 {
     GLfloat savedColour[4];
     beginScreenState(savedColour);
-    font.drawText(rowLeft, 56, "Kestova - set-up", 4, nameColour);
+    font.drawText(rowLeft, titleTop, "Kestova - set-up", titleScale, nameColour);
     for (int row = 0; row < SetupScreen::rowCount; ++row)
         drawRow(screen, row);
     const int keysTop = setupRowBox(SetupScreen::rowCount).top + rowGap;

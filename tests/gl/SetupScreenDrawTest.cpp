@@ -143,7 +143,8 @@ TEST_F(SetupScreenDraw, LongValuesStayInTheirBand)
     drawAfter({SDLK_RIGHT});
     ASSERT_EQ(screen.rowValue(SetupScreen::modeRow), "desktop (16384x16384)");
     const SetupRowBox box = setupRowBox(SetupScreen::modeRow);
-    EXPECT_GT(countInRow(SetupScreen::modeRow, valueColumns[0], valueColumns[1], isChosenValue), 30);
+    EXPECT_GT(countInRow(SetupScreen::modeRow, valueColumns[0], valueColumns[1], isChosenValue),
+              30);
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.right; x < 800; ++x)
             ASSERT_FALSE(isChosenValue(at(x, y))) << x << ", " << y;

@@ -81,8 +81,8 @@ TEST(SetupScreen, KeysPickRowsAndChangeTheirValues)
          SetupAnswer::choosing, "800x600 window, vsync off, sound on, audio delay 500 ms"},
         {"the delay stops at its bottom", pressedTimes(SDLK_LEFT, 60, {SDLK_UP}),
          SetupAnswer::choosing, "800x600 window, vsync off, sound on, audio delay -200 ms"},
-        {"Down from the last row to the first", pressedTimes(SDLK_DOWN, 5, {}), SetupAnswer::choosing,
-         "800x600 window, vsync off, sound on, audio delay 0 ms"},
+        {"Down from the last row to the first", pressedTimes(SDLK_DOWN, 5),
+         SetupAnswer::choosing, "800x600 window, vsync off, sound on, audio delay 0 ms"},
         {"other keys do nothing", {SDLK_SPACE, SDLK_a, SDLK_F1, SDLK_1}, SetupAnswer::choosing,
          "800x600 window, vsync off, sound on, audio delay 0 ms"},
     };
@@ -230,7 +230,8 @@ TEST(SetupScreen, ComesForSetupOrAPartyOnADisplayOfSeveralModes)
         {{"--author"}, 5, false},
     };
     for (const WantedCase& c : cases)
-        EXPECT_EQ(setupScreenWanted(optionsOf(c.arguments), int(c.arguments.size()), c.offeredModes),
+        EXPECT_EQ(setupScreenWanted(optionsOf(c.arguments), int(c.arguments.size()),
+                                    c.offeredModes),
                   c.wanted)
             << (c.arguments.empty() ? "(none)" : c.arguments[0]) << " " << c.arguments.size()
             << " options, " << c.offeredModes << " modes";
