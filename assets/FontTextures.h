@@ -24,10 +24,14 @@ public:
     // later calls do nothing, also when that first attempt failed (the
     // sheets then draw untextured).
     void loadFonts(const std::string& firstPath, const std::string& secondPath);
-    // Draws `text` as glyph quads one unit high and wide on the z = -1 plane,
-    // from the current matrix: the pen advances 0.6 per glyph or space, and a
-    // line feed or "." goes back to the line start one unit down.
-    void drawText(const std::string& text) const;
+    // Draws `text` as glyph quads one text unit high and wide on the plane
+    // one unit behind `origin` (in text units): the pen advances 0.6 per glyph
+    // or space, and a line feed or "." goes back to the line start one unit
+    // down. The corners are worked out here, in screen coordinates (`unit`
+    // screen units to a text unit), for identity matrices: then a run of
+    // glyphs from one sheet is one bind and one primitive.
+    void drawText(const std::string& text, float unit, float originX, float originY,
+                  float originZ) const;
     // Shutdown: frees both sheets and their GL textures while the program
     // still releases its other GL resources, and marks them to be loaded
     // again.
@@ -38,7 +42,7 @@ public:
     bool pending = true;  // still to be loaded
 
 private:
-    void drawGlyph(unsigned char code) const;
+    const Texture& sheetOf(const GlyphCell& cell) const;
 };
 
 // The program's font sheets, shared by all text objects; released by the

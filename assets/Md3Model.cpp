@@ -291,15 +291,17 @@ void drawSurface(const Md3Surface& surface, int32_t a, int32_t b, float f, bool 
     const Md3Vertex* frameA = &surface.vertex(a, 0);
     const Md3Vertex* frameB = &surface.vertex(b, 0);
     const Md3TexCoord* coords = surface.texCoords.data();
+    // Separate triangles: one primitive for all of them draws what one for
+    // each did, vertex for vertex in the same order.
+    glBegin(GL_TRIANGLES);
     for (const Md3Triangle& triangle : surface.triangles) {
-        glBegin(GL_TRIANGLES);
         for (const int32_t i : triangle.index) {
             if (textured)
                 glTexCoord2f(coords[i].s, coords[i].t);
             emitVertex(frameA[i], frameB[i], f);
         }
-        glEnd();
     }
+    glEnd();
 }
 
 template <typename Record>

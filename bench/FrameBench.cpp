@@ -1,37 +1,68 @@
 // Frame time of the player on a show folder: the real start-up, then frames
 // of the real frame loop (event poll, sync values, update and draw, overlay,
 // swap), timed after a warm-up. Run under tools/frame-bench.sh, which sets it
-// beside a replay of the same frames from a GL trace.
-// usage: frame_bench SHOW_DIR [FRAMES]
+// beside a replay of the same frames from a GL trace. With a size other than
+// 800x600 the window has that size and the show draws its whole 4:3 picture
+// as large as fits, centred, as a capture of that size does.
+// usage: frame_bench SHOW_DIR [FRAMES [WxH]]
+#include <GL/gl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/OptionValues.h"
+#include "capture/CaptureSurface.h"
+#include "scene/ScreenSpace.h"
 #include "sequence/ShowRun.h"
 #include "shell/Player.h"
 
 namespace {
 
 constexpr int warmUpFrames = 30;
+constexpr long long maxFrameSide = 16384;
+
+// The player's window and GL state at `width` x `height`.
+bool openWindow(int width, int height)
+{
+    if (!openDisplay(windowedVideoFlags))
+        return false;
+    if (width != CaptureSurface::showWidth || height != CaptureSurface::showHeight) {
+        screenSurface = SDL_SetVideoMode(width, height, 32, windowedVideoFlags);
+        if (!screenSurface) {
+            std::fprintf(stderr, "frame_bench: no %dx%d window: %s\n", width, height, SDL_GetError());
+            return false;
+        }
+    }
+    setUpGl();
+    const CaptureSurface::Box box = CaptureSurface::pictureBox(width, height);
+    glViewport(box.x, box.y, box.width, box.height);
+    setPictureScale(float(box.height) / CaptureSurface::showHeight);
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: frame_bench SHOW_DIR [FRAMES]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: frame_bench SHOW_DIR [FRAMES [WxH]]\n");
         return 2;
     }
-    const int frames = argc == 3 ? std::atoi(argv[2]) : 600;
+    const int frames = argc >= 3 ? std::atoi(argv[2]) : 600;
+    int width = CaptureSurface::showWidth;
+    int height = CaptureSurface::showHeight;
+    if (argc == 4 && !readFrameSize(argv[3], maxFrameSide, width, height)) {
+        std::fprintf(stderr, "frame_bench: no frame size %s (WxH)\n", argv[3]);
+        return 2;
+    }
     if (frames <= 0 || chdir(argv[1]) != 0) {
         std::fprintf(stderr, "frame_bench: no show folder %s or no frame count\n", argv[1]);
         return 2;
     }
-    if (!openDisplay(windowedVideoFlags))
+    if (!openWindow(width, height))
         return 1;
-    setUpGl();
     setUpInput();
     loadShow();
     bool goesOn = true;

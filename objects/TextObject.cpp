@@ -85,12 +85,7 @@ void TextObject::draw()
     glColor4f(red, green, blue, alpha);
     pushScreenSpace();
     beginOverlayState();
-    glMatrixMode(GL_MODELVIEW);
-    glScalef(textUnit, textUnit, textUnit);
-    glTranslatef(position.x, position.y, position.z);
-    glPushMatrix();
-    fontTextures.drawText(text);
-    glPopMatrix();
+    fontTextures.drawText(text, textUnit, position.x, position.y, position.z);
     endOverlayState();
     popScreenSpace();
 }
