@@ -5,7 +5,6 @@
 // 800x600 the window has that size and the show draws its whole 4:3 picture
 // as large as fits, centred, as a capture of that size does.
 // usage: frame_bench SHOW_DIR [FRAMES [WxH]]
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,8 +12,7 @@
 #include <cstdlib>
 
 #include "base/OptionValues.h"
-#include "capture/CaptureSurface.h"
-#include "scene/ScreenSpace.h"
+#include "scene/PictureBox.h"
 #include "sequence/ShowRun.h"
 #include "shell/Player.h"
 
@@ -23,22 +21,13 @@ namespace {
 constexpr int warmUpFrames = 30;
 constexpr long long maxFrameSide = 16384;
 
-// The player's window and GL state at `width` x `height`.
+// The player's window and GL state at `width` x `height`: the players' own
+// opening, which boxes the picture in a window of another size.
 bool openWindow(int width, int height)
 {
-    if (!openDisplay(windowedVideoFlags))
+    if (!openDisplay(windowedVideoFlags, width, height))
         return false;
-    if (width != CaptureSurface::showWidth || height != CaptureSurface::showHeight) {
-        screenSurface = SDL_SetVideoMode(width, height, 32, windowedVideoFlags);
-        if (!screenSurface) {
-            std::fprintf(stderr, "frame_bench: no %dx%d window: %s\n", width, height, SDL_GetError());
-            return false;
-        }
-    }
     setUpGl();
-    const CaptureSurface::Box box = CaptureSurface::pictureBox(width, height);
-    glViewport(box.x, box.y, box.width, box.height);
-    setPictureScale(float(box.height) / CaptureSurface::showHeight);
     return true;
 }
 
@@ -51,8 +40,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const int frames = argc >= 3 ? std::atoi(argv[2]) : 600;
-    int width = CaptureSurface::showWidth;
-    int height = CaptureSurface::showHeight;
+    int width = showWidth;
+    int height = showHeight;
     if (argc == 4 && !readFrameSize(argv[3], maxFrameSide, width, height)) {
         std::fprintf(stderr, "frame_bench: no frame size %s (WxH)\n", argv[3]);
         return 2;
