@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "shell/PlayerOptions.h"
+
 // The program entry's pieces, split so tests can open the same display and
 // run single frames.
 
@@ -14,9 +16,10 @@ extern bool quitRequested;
 constexpr Uint32 windowedVideoFlags = SDL_OPENGL;
 constexpr Uint32 fullscreenVideoFlags = SDL_OPENGL | SDL_FULLSCREEN;
 
-// SDL, caption and the 800 x 600 video mode. On failure prints the error to
-// standard error, shuts SDL down and returns false.
-bool openDisplay(Uint32 videoFlags);
+// SDL, caption and the 800 x 600 video mode; with --vsync the driver is asked
+// to wait for the display's refresh at each swap. On failure prints the error
+// to standard error, shuts SDL down and returns false.
+bool openDisplay(Uint32 videoFlags, const PlayerOptions& options = PlayerOptions());
 // One black frame, the projection, the viewport, the fixed GL state and the
 // frame clear colour.
 void setUpGl();
@@ -38,8 +41,9 @@ void shutDown();
 // The start of both players: standard output line by line, the display with
 // its GL state, the input. False, with the cause on standard error, when no
 // display opens.
-bool openPlayerWindow(Uint32 videoFlags);
+bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options = PlayerOptions());
 
-// The whole program: start-up, frame loop until a quit or the show's end,
-// shutdown. Returns the exit status.
-int runPlayer(Uint32 videoFlags);
+// The whole program: start-up, frame loop until a quit or the show's end
+// (paced to the frame cap the options ask for), shutdown. Returns the exit
+// status.
+int runPlayer(Uint32 videoFlags, const PlayerOptions& options = PlayerOptions());

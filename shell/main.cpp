@@ -32,5 +32,5 @@ int main(int argc, char* argv[])
     }
     if (options.seeking())
         return SeekingPlayer(options).run(videoFlags);
-    return runPlayer(videoFlags);
+    return runPlayer(videoFlags, options);
 }
