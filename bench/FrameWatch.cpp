@@ -6,11 +6,11 @@
 // how evenly. Nothing in the player itself changes for it.
 // usage: frame_watch [TITLE]   (default "Kestova"), on the player's DISPLAY
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -24,14 +24,16 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// The name as it is set, in whatever encoding (SDL sets it as UTF-8 text,
+// which XFetchName does not return).
 bool nameStartsWith(Display* display, Window window, const std::string& title)
 {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name)
+    XTextProperty name{};
+    if (!XGetWMName(display, window, &name) || !name.value)
         return false;
-    const bool match = std::strncmp(name, title.c_str(), title.size()) == 0;
-    XFree(name);
-    return match;
+    const std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return text.compare(0, title.size(), title) == 0;
 }
 
 Window findTopLevel(Display* display, const std::string& title)
@@ -47,6 +49,16 @@ Window findTopLevel(Display* display, const std::string& title)
         XFree(children);
     }
     return found;
+}
+
+Window waitForTopLevel(Display* display, const std::string& title)
+{
+    Window top = None;
+    while ((top = findTopLevel(display, title)) == None) {
+        timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return top;
 }
 
 // Damage reports for the window and everything below it: GL draws into a
@@ -84,32 +96,34 @@ int main(int argc, char* argv[])
 {
     const std::string title = argc > 1 ? argv[1] : "Kestova";
     Display* display = XOpenDisplay(nullptr);
-    int damageEvent = 0, damageError = 0;
-    if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError)) {
+    int damageEvent = 0, damageError = 0, major = 0, minor = 0;
+    // The server takes DAMAGE requests only after the version is agreed on.
+    if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError) ||
+        !XDamageQueryVersion(display, &major, &minor)) {
         std::fprintf(stderr, "frame_watch: no X display with the DAMAGE extension\n");
         return 1;
     }
     XSetErrorHandler(ignoreErrors);
-    Window top = None;
-    while ((top = findTopLevel(display, title)) == None) {
-        timespec pause{0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    watchTree(display, top);
-
     std::vector<double> frames;
-    for (bool open = true; open;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == damageEvent + XDamageNotify) {
-            // One swap can come as several rectangles; `more` marks all but the last.
-            if (!reinterpret_cast<XDamageNotifyEvent&>(event).more)
-                frames.push_back(monotonicSeconds());
-        } else if (event.type == CreateNotify) {
-            watchTree(display, event.xcreatewindow.window);
-        } else if (event.type == DestroyNotify && event.xdestroywindow.window == top) {
-            open = false;
+    // SDL makes a first window and replaces it while it sets the video
+    // mode: a window that goes before any frame came is followed by the next.
+    for (bool watching = true; watching;) {
+        const Window top = waitForTopLevel(display, title);
+        watchTree(display, top);
+        for (bool open = true; open;) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == damageEvent + XDamageNotify) {
+                // One swap can come as several rectangles; `more` marks all but the last.
+                if (!reinterpret_cast<XDamageNotifyEvent&>(event).more)
+                    frames.push_back(monotonicSeconds());
+            } else if (event.type == CreateNotify) {
+                watchTree(display, event.xcreatewindow.window);
+            } else if (event.type == DestroyNotify && event.xdestroywindow.window == top) {
+                open = false;
+            }
         }
+        watching = frames.empty();
     }
     XCloseDisplay(display);
 

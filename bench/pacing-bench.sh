@@ -39,7 +39,8 @@ run_case() {
     wait "$watcher" || true
   ' pacing-bench "$watch" "$player" "$seconds" "$work" "$options"
   local cpu frames
-  cpu=$(awk '{ printf "%.1f", $1 + $2 }' "$work/cpu.txt")
+  # time(1) puts a line before its figures when the player's status is not 0.
+  cpu=$(tail -n 1 "$work/cpu.txt" | awk '{ printf "%.1f", $1 + $2 }')
   frames=$(cat "$work/frames.txt")
   printf '%-22s %8s   %s\n' "${options:-(no options)}" "$cpu" "$frames"
 }

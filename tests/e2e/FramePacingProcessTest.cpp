@@ -5,12 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "procedural/TorusKnot.h"
 #include "support/Polling.h"
 #include "support/TestFiles.h"
 
@@ -20,15 +21,17 @@ namespace {
 class PacedChild {
 public:
     // Runs `argv` (a path, or a program on the PATH) in `folder` on `display`
-    // when they are given, its output gone.
+    // when they are given; its standard output goes to `output` (or is
+    // dropped), its standard error is dropped.
     PacedChild(const std::vector<std::string>& argv, const std::string& folder,
-               const std::string& display)
+               const std::string& display, const std::string& output = "/dev/null")
     {
         pid = fork();
         if (pid != 0)
             return;
         const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         if (!folder.empty() && chdir(folder.c_str()) != 0)
             _exit(127);
@@ -82,65 +85,71 @@ struct PacedDisplay {
     std::string name;
 };
 
-// The authoring player's title, "Kestova - frame N, S s, STATE"; empty
-// while it has none.
-std::string authorTitle(const std::string& display)
+// Lines of a file, counted without reading it character by character.
+long long lineCount(const std::string& path)
 {
-    const std::string command = "DISPLAY=" + display +
-                                " xdotool search --name '^Kestova - frame' getwindowname %@"
-                                " 2>/dev/null | tail -n 1";
-    std::string title;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, pipe))
-            title = line;
-        pclose(pipe);
-    }
-    return title;
+    const std::string text = fileText(path);
+    long long lines = 0;
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(
+                                             at, '\n', size_t(text.data() + text.size() - at))));
+         ++at)
+        ++lines;
+    return lines;
 }
 
-// The show's time a playing player's title shows; -1 otherwise.
-double playingSeconds(const std::string& title)
+// Every shown frame's update of a torus knot writes two lines for each
+// vertex of its tube: the knot counts the frames that were drawn.
+long long knotFrames(const std::string& path)
 {
-    long long frame = 0;
-    double seconds = -1.0;
-    char state[32] = "";
-    if (std::sscanf(title.c_str(), "Kestova - frame %lld, %lf s, %31s", &frame, &seconds, state) !=
-            3 ||
-        std::string(state) != "playing")
-        return -1.0;
-    return seconds;
+    return lineCount(path) / (2 * TorusKnot::vertexCount);
 }
 
-// With --max-fps N no frame k of a run comes before its start + k / N, so
-// however many of its frames the test sees (it looks at the title now and
-// then and may miss some), the show's clock moves at least a frame's time
-// for every frame seen but one. Counted on the show's own clock, as the
-// title gives it, never on the test's: a slow machine only sees fewer.
-TEST(FramePacingProcess, TheFrameCapHoldsOnTheShowsClock)
+double secondsSince(std::chrono::steady_clock::time_point start)
 {
-    TempDir dir;
-    dir.write("data/globals.ksc", "new scene data\\one.ksc one\nscenes one\n");
-    dir.write("data/one.ksc", "on load\nnew camera c\nend new\n");
-    PacedDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct PacedPlayer {
+    const char* name;
+    std::vector<std::string> options;  // besides the cap
+};
+
+// With --max-fps N no frame k of a run comes before its start + k / N, so a
+// run that lasted T seconds, from its start to its end, drew at most
+// N * T + 1 frames. T is taken from before the player starts to after it
+// has gone: a slow machine only makes it longer, so the bound holds however
+// slowly the player runs, and fails only when frames come faster than the
+// cap. The run ends once it drew enough frames to tell.
+TEST(FramePacingProcess, BothPlayersDrawAtMostTheCap)
+{
+    const std::vector<PacedPlayer> players = {
+        {"the player", {}},
+        {"the authoring player", {"--author"}},
+    };
     const int cap = 2;
-    PacedChild player({DEMO_WINDOWED_PATH, "--author", "--max-fps", std::to_string(cap)},
-                      dir.path(), display.name);
+    const long long enough = 8;
+    for (const PacedPlayer& paced : players) {
+        SCOPED_TRACE(paced.name);
+        TempDir dir;
+        dir.write("data/globals.ksc", "new scene data\\knot.ksc knot\nscenes knot\n");
+        dir.write("data/knot.ksc", "on load\nnew torusknot k\nposition 0 0 -115\nend new\n");
+        PacedDisplay display;
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        std::vector<std::string> argv = {DEMO_WINDOWED_PATH, "--max-fps", std::to_string(cap)};
+        argv.insert(argv.end(), paced.options.begin(), paced.options.end());
+        const std::string output = dir.path() + "/stdout.txt";
 
-    std::vector<double> seen;  // the show times of the frames seen, each once
-    const double watched = 4.0;
-    EXPECT_TRUE(pollUntil([&] {
-        const double seconds = playingSeconds(authorTitle(display.name));
-        if (seconds >= 0.0 && (seen.empty() || seconds != seen.back()))
-            seen.push_back(seconds);
-        return !seen.empty() && seen.back() - seen.front() >= watched;
-    }));
-    ASSERT_GE(seen.size(), 3u) << "the show did not play";
-    // The title rounds the time to a hundredth of a second at each end.
-    const double span = seen.back() - seen.front() + 0.02;
-    EXPECT_LE(double(seen.size()), cap * span + 2.0)
-        << seen.size() << " frames seen in " << span << " s of the show";
+        const auto start = std::chrono::steady_clock::now();
+        auto player = std::make_unique<PacedChild>(argv, dir.path(), display.name, output);
+        EXPECT_TRUE(pollUntil([&] { return knotFrames(output) >= enough; }));
+        player.reset();  // killed and waited for
+        const double lasted = secondsSince(start);
+
+        const long long frames = knotFrames(output);
+        EXPECT_GE(frames, enough);
+        EXPECT_LE(double(frames), cap * lasted + 1.0)
+            << frames << " frames in " << lasted << " s";
+    }
 }
 
 }  // namespace
