@@ -10,6 +10,7 @@
 #include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -104,7 +105,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     XSetErrorHandler(ignoreErrors);
-    std::vector<double> frames;
+    std::map<Drawable, std::vector<double>> reports;  // when each window was drawn on
     // SDL makes a first window and replaces it while it sets the video
     // mode: a window that goes before any frame came is followed by the next.
     for (bool watching = true; watching;) {
@@ -114,18 +115,26 @@ int main(int argc, char* argv[])
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == damageEvent + XDamageNotify) {
-                // One swap can come as several rectangles; `more` marks all but the last.
-                if (!reinterpret_cast<XDamageNotifyEvent&>(event).more)
-                    frames.push_back(monotonicSeconds());
+                // A swap puts the whole frame at once: one report. (`more`
+                // only says that further reports wait, often the next frame's.)
+                const XDamageNotifyEvent& damage = reinterpret_cast<XDamageNotifyEvent&>(event);
+                reports[damage.drawable].push_back(monotonicSeconds());
             } else if (event.type == CreateNotify) {
                 watchTree(display, event.xcreatewindow.window);
             } else if (event.type == DestroyNotify && event.xdestroywindow.window == top) {
                 open = false;
             }
         }
-        watching = frames.empty();
+        watching = reports.empty();
     }
     XCloseDisplay(display);
+
+    // A swap into GL's window is reported for the windows around it too: the
+    // frames are those of the window drawn on most.
+    std::vector<double> frames;
+    for (const auto& [window, times] : reports)
+        if (times.size() > frames.size())
+            frames = times;
 
     // The first frames are the black one before the show is read and the
     // wait while it is read; the last is the black one at the end.

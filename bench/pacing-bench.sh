@@ -12,6 +12,11 @@
 #   cmake --build build-rel -j2 --target demo_windowed frame_watch
 #   bench/pacing-bench.sh build-rel/demo_windowed show [SECONDS]
 # With SECONDS the player is stopped (SIGINT, a quit) after that long.
+# On a busy machine a player that sleeps between frames wakes late whenever
+# other processes hold the cores: REALTIME=1 runs the capped cases (and their
+# display) under SCHED_RR (chrt, as root), so that their figures show the
+# pacing rather than the machine's load. The case without options never
+# sleeps and always runs as usual.
 set -euo pipefail
 
 usage="usage: pacing-bench.sh PLAYER SHOW_DIR [SECONDS]"
@@ -28,7 +33,9 @@ trap 'rm -rf "$work"' EXIT
 # window's first frame, then the player under time(1).
 run_case() {
   local options=$1
-  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
+  local priority=()
+  [ -n "${REALTIME:-}" ] && [ -n "$options" ] && priority=(chrt -r 1)
+  SDL_AUDIODRIVER=dummy "${priority[@]}" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     watch=$1 player=$2 seconds=$3 work=$4 options=$5
     "$watch" >"$work/frames.txt" 2>&1 &
     watcher=$!
