@@ -17,7 +17,8 @@
 
 namespace {
 
-// A child process of the test, killed when the object goes.
+// A child process of the test, stopped with `stopSignal` and waited for when
+// the object goes.
 class PacedChild {
 public:
     // Runs `argv` (a path, or a program on the PATH) in `folder` on `display`
@@ -49,7 +50,7 @@ public:
     ~PacedChild()
     {
         if (pid > 0) {
-            kill(pid, SIGKILL);
+            kill(pid, stopSignal);
             waitpid(pid, nullptr, 0);
         }
     }
@@ -57,6 +58,7 @@ public:
     PacedChild& operator=(const PacedChild&) = delete;
 
     pid_t pid = -1;
+    int stopSignal = SIGKILL;
 };
 
 // An Xvfb of the test's own; empty name when it did not start.
@@ -70,6 +72,8 @@ struct PacedDisplay {
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
                                      "1024x768x24", "-nolisten", "tcp", "-noreset"},
             "", "");
+        // Xvfb removes its lock and socket on its way out.
+        server->stopSignal = SIGTERM;
         close(ready[1]);
         // Xvfb writes its display number once it takes connections.
         char digit;
