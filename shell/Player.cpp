@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/FramePacer.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ShowRun.h"
+#include "shell/FramePacing.h"
 
 SDL_Surface* screenSurface = nullptr;
 bool quitRequested = false;
@@ -46,10 +48,13 @@ void handlePlayerKey(SDLKey key)
     }
 }
 
-bool openDisplay(Uint32 videoFlags, int width, int height)
+bool openDisplay(Uint32 videoFlags, int width, int height, bool vsync)
 {
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     SDL_WM_SetCaption("Kestova", nullptr);
+    // Without --vsync the driver keeps its own default, as it always has.
+    if (vsync)
+        SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
     screenSurface = SDL_SetVideoMode(width, height, 32, videoFlags);
     if (!screenSurface) {
         std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
@@ -129,7 +134,7 @@ bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options)
     // The echo is how authors follow what their scripts load: pass each line
     // on at once, also when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!openDisplay(videoFlags, options.width, options.height))
+    if (!openDisplay(videoFlags, options.width, options.height, options.vsync))
         return false;
     setUpGl();
     setUpInput();
@@ -141,8 +146,10 @@ int runPlayer(Uint32 videoFlags, const PlayerOptions& options)
     if (!openPlayerWindow(videoFlags, options))
         return 1;
     loadShow();
-    while (!quitRequested && runFrame()) {
-    }
+    FramePacer pacer(chosenFrameRate(options));
+    do {
+        pacer.waitForFrame();
+    } while (!quitRequested && runFrame());
     shutDown();
     releaseShow();
     return 0;

@@ -18,9 +18,11 @@ constexpr Uint32 windowedVideoFlags = SDL_OPENGL;
 constexpr Uint32 fullscreenVideoFlags = SDL_OPENGL | SDL_FULLSCREEN;
 
 // SDL, caption and the video mode: the show's own 800 x 600 unless the
-// player's options chose another size. On failure prints the error to
-// standard error, shuts SDL down and returns false.
-bool openDisplay(Uint32 videoFlags, int width = showWidth, int height = showHeight);
+// player's options chose another size; with `vsync` the driver is asked to
+// wait for the display's refresh at each swap. On failure prints the error
+// to standard error, shuts SDL down and returns false.
+bool openDisplay(Uint32 videoFlags, int width = showWidth, int height = showHeight,
+                 bool vsync = false);
 // One black frame, the projection, and the viewport on the show's picture,
 // boxed in the video mode's frame when that has another size than 800 x 600.
 void setUpGl();
@@ -47,6 +49,7 @@ void shutDown();
 // standard error, when no display opens.
 bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options);
 
-// The whole program: start-up, frame loop until a quit or the show's end,
-// shutdown. Returns the exit status.
+// The whole program: start-up, frame loop until a quit or the show's end
+// (paced to the frame cap the options ask for), shutdown. Returns the exit
+// status.
 int runPlayer(Uint32 videoFlags, const PlayerOptions& options);

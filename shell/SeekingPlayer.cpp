@@ -15,11 +15,13 @@
 #include "base/FilePath.h"
 #include "base/FileWatch.h"
 #include "base/FrameClock.h"
+#include "base/FramePacer.h"
 #include "base/ShowTime.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ScreenOverlay.h"
 #include "sequence/ShowRun.h"
+#include "shell/FramePacing.h"
 #include "shell/Player.h"
 
 namespace {
@@ -631,9 +633,27 @@ int SeekingPlayer::playFromStart()
 {
     if (!startWhereTold())
         return 2;
-    while (!quitRequested && !(ended && !options.author))
+    FramePacer pacer(framePacing());
+    while (!quitRequested && !(ended && !options.author)) {
+        pacer.waitForFrame();
         runFrame();
+    }
     return 0;
+}
+
+// The frame cap the options ask for; in authoring mode the player also says
+// whether the driver granted vsync and what the cap is.
+double SeekingPlayer::framePacing()
+{
+    const bool capsAtRefresh = options.maxFps == 0 && options.capAtRefresh;
+    const double refreshRate = capsAtRefresh ? displayRefreshRate() : 0.0;
+    const double cap = frameRateCap(options, refreshRate);
+    if (options.author) {
+        const int swapInterval = options.vsync ? grantedSwapInterval() : -1;
+        for (const std::string& note : pacingNotes(options, cap, refreshRate, swapInterval))
+            say(note);
+    }
+    return cap;
 }
 
 // The display's font goes while the GL context is there; no event reaches

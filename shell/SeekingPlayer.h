@@ -59,6 +59,7 @@ private:
     static int eventFilter(const SDL_Event* event);
 
     int playFromStart();
+    double framePacing();
     void goToFrame(int64_t frame);
     int64_t lastSeekFrame() const;
     double seekBase() const;

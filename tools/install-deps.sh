@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the player, its tests and benchmarks need
 # (openarena-081-misc, 28 MB, only for its MD3 models: the real-file test;
-# PulseAudio and ALSA's plug-in into it for the sync measurement);
+# PulseAudio and ALSA's plug-in into it for the sync measurement;
+# libxrandr-dev for the players' refresh rate, libxdamage-dev for the frame
+# watcher of bench/pacing-bench.sh);
 # with --fuzz, also clang and its sanitizer runtime for tools/fuzz.sh run.
 # Only missing packages are installed; runs apt-get as root or through sudo.
 set -euo pipefail
@@ -9,7 +11,7 @@ set -euo pipefail
 packages=(
   g++ cmake make ninja-build ccache pkg-config
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  libpng-dev zlib1g-dev libopenmpt-dev libx11-dev
+  libpng-dev zlib1g-dev libopenmpt-dev libx11-dev libxrandr-dev libxdamage-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-apps imagemagick python3 apitrace
   ffmpeg parallel rsync
