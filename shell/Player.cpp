@@ -7,6 +7,7 @@
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "sequence/ShowRun.h"
+#include "shell/PlayerOptions.h"
 
 SDL_Surface* screenSurface = nullptr;
 bool quitRequested = false;
@@ -103,9 +104,13 @@ bool runFrame()
     // One event per pass; the filter does all input handling inside the poll.
     SDL_Event event;
     SDL_PollEvent(&event);
+    // From here to the swap is how long a value taken now waits for the
+    // screen: the frame step takes the values heard by then.
+    const double taking = heardClockSeconds();
     const bool goesOn = drawFrame();
     glFlush();
     SDL_GL_SwapBuffers();
+    musicPlayer.notePictureTime(heardClockSeconds() - taking);
     return goesOn;
 }
 
@@ -126,6 +131,12 @@ bool openPlayerWindow(Uint32 videoFlags)
     setUpGl();
     setUpInput();
     return true;
+}
+
+void useSoundOptions(const PlayerOptions& options)
+{
+    musicPlayer.sound.setDeviceWanted(options.sound);
+    musicPlayer.setAudioDelay(options.audioDelayMs);
 }
 
 int runPlayer(Uint32 videoFlags)

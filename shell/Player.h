@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+struct PlayerOptions;
+
 // The program entry's pieces, split so tests can open the same display and
 // run single frames.
 
@@ -39,6 +41,11 @@ void shutDown();
 // its GL state, the input. False, with the cause on standard error, when no
 // display opens.
 bool openPlayerWindow(Uint32 videoFlags);
+
+// The options that reach the music: --no-sound (no device; the silent
+// renderer plays the module so its values still come) and --audio-delay.
+// Before the show is read, which starts the sound system.
+void useSoundOptions(const PlayerOptions& options);
 
 // The whole program: start-up, frame loop until a quit or the show's end,
 // shutdown. Returns the exit status.

@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
         std::fputs(playerUsage(programName, playerKind).c_str(), stdout);
         return 0;
     }
+    useSoundOptions(options);
     if (options.seeking())
         return SeekingPlayer(options).run(videoFlags);
     return runPlayer(videoFlags);
