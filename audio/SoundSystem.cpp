@@ -212,6 +212,9 @@ void SoundSystem::fillBufferAt(int16_t* out, size_t frames, double callbackSecon
 
 double SoundSystem::rowHeardSeconds(const SoundSong* song) const
 {
+    // A value from no song has no place in the output: heard already.
+    if (!song)
+        return -std::numeric_limits<double>::infinity();
     // No lock: the callback asking runs inside the render that holds it.
     return renderingBuffer.heardAt(size_t(song->renderedFrames() - renderingFirstFrame));
 }

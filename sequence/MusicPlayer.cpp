@@ -1,5 +1,6 @@
 #include "sequence/MusicPlayer.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -12,6 +13,9 @@ constexpr int mixerKind = 4;
 // Weight of the newest frame in the smoothed picture time: about the last
 // eight frames count, so one slow frame moves the values a little only.
 constexpr double pictureTimeWeight = 0.125;
+// A frame slower than this is a hitch (a scene's first frame uploading its
+// textures), not how late pictures reach the screen: it counts as this long.
+constexpr double longestPictureTime = 0.1;
 
 }  // namespace
 
@@ -112,8 +116,9 @@ void MusicPlayer::takeDueSyncValues(std::vector<uint8_t>& values, double nowSeco
     }
 }
 
-void MusicPlayer::notePictureTime(double seconds)
+void MusicPlayer::notePictureTime(double measured)
 {
+    const double seconds = std::min(measured, longestPictureTime);
     drawingSeconds = pictureTimed ? drawingSeconds + pictureTimeWeight * (seconds - drawingSeconds)
                                   : seconds;
     pictureTimed = true;

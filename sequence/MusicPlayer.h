@@ -77,7 +77,8 @@ public:
     // picture besides the output's own queue; below zero, earlier.
     void setAudioDelay(double milliseconds) { setSeconds = milliseconds / 1000.0; }
     // A frame loop's measure of one frame: from taking its values to its
-    // swap, `seconds`. Kept smoothed over the recent frames.
+    // swap, `seconds`. Kept smoothed over the recent frames, a hitch counted
+    // as a tenth of a second at most.
     void notePictureTime(double seconds);
     // The delay in use now.
     SyncDelay syncDelay() const;

@@ -233,6 +233,37 @@ TEST(HeardSyncOrder, ATimelinesValuesAreDueAtOnce)
     EXPECT_EQ(heardInts(values), (std::vector<int>{7}));
 }
 
+// The player's own lag from taking a value to the swap: smoothed over the
+// recent frames, so one slow frame moves it a little only, and a hitch
+// counts as a tenth of a second at most.
+struct PictureTimeCase {
+    const char* name;
+    std::vector<double> frames;
+    double drawingSeconds;
+};
+
+std::ostream& operator<<(std::ostream& out, const PictureTimeCase& c)
+{
+    return out << c.name;
+}
+
+class HeardSyncPictureTime : public ::testing::TestWithParam<PictureTimeCase> {};
+
+TEST_P(HeardSyncPictureTime, IsSmoothedOverRecentFrames)
+{
+    MusicPlayer player;
+    for (double seconds : GetParam().frames)
+        player.notePictureTime(seconds);
+    EXPECT_DOUBLE_EQ(player.syncDelay().drawingSeconds, GetParam().drawingSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeardSyncPictureTime, ::testing::Values(
+    PictureTimeCase{"none_yet", {}, 0.0},
+    PictureTimeCase{"the_first_frame_as_it_is", {0.008}, 0.008},
+    PictureTimeCase{"a_slower_frame_an_eighth", {0.008, 0.016}, 0.009},
+    PictureTimeCase{"a_hitch_a_tenth_of_a_second", {0.5}, 0.1}),
+    [](const ::testing::TestParamInfo<PictureTimeCase>& tested) { return tested.param.name; });
+
 // The frame step hands on only what is heard by the time its frame shows.
 struct HeardStepCase {
     const char* name;
