@@ -66,7 +66,6 @@ public:
     // the silent renderer plays the songs without output from the start.
     // Kept across init() and close().
     void setDeviceWanted(bool on) { deviceWanted = on; }
-    bool isDeviceWanted() const { return deviceWanted; }
 
     // Caller-rendered mode for the inits and loads that follow: no device, no
     // renderer thread, songs without dither. Off unless a capture asks for it.

@@ -16,6 +16,8 @@
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
 #include "shell/AuthorDisplay.h"
+#include "shell/Player.h"
+#include "shell/PlayerOptions.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -332,6 +334,26 @@ TEST(HeardSyncDevice, WithoutSoundTheSilentRendererStillBringsTheValues)
     }));
     EXPECT_EQ(heardInts(values), module.values());
     player.release();
+}
+
+// The players hand --no-sound and --audio-delay to the show's music player.
+TEST(HeardSyncOptions, ReachTheMusicPlayer)
+{
+    AudioDriverChoice driver("dummy");
+    const char* const arguments[] = {"demo_windowed", "--no-sound", "--audio-delay", "-12.5"};
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(parsePlayerArguments(4, arguments, options, error)) << error;
+    useSoundOptions(options);
+    musicPlayer.init(1);
+    EXPECT_FALSE(musicPlayer.sound.hasAudioDevice());
+    EXPECT_DOUBLE_EQ(musicPlayer.syncDelay().setSeconds, -0.0125);
+    musicPlayer.release();
+    useSoundOptions(PlayerOptions());
+    musicPlayer.init(1);
+    EXPECT_TRUE(musicPlayer.sound.hasAudioDevice());
+    EXPECT_DOUBLE_EQ(musicPlayer.syncDelay().setSeconds, 0.0);
+    musicPlayer.release();
 }
 
 // ---------------------------------------------------------------------------
