@@ -5,9 +5,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
-
-#include "scene/ScreenSpace.h"
 
 namespace {
 
@@ -67,32 +64,7 @@ GLenum windowDepthFormat()
     return bits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16;
 }
 
-// The bars stay black: the whole frame is cleared once, then the scissor box
-// keeps every later clear and drawing inside the picture.
-void keepDrawingInside(const CaptureSurface::Box& box)
-{
-    GLfloat clearColour[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    glViewport(box.x, box.y, box.width, box.height);
-    glScissor(box.x, box.y, box.width, box.height);
-    glEnable(GL_SCISSOR_TEST);
-}
-
 }  // namespace
-
-CaptureSurface::Box CaptureSurface::pictureBox(int width, int height)
-{
-    if (int64_t(width) * showHeight > int64_t(height) * showWidth) {
-        const int pictureWidth = int(std::lround(double(height) * showWidth / showHeight));
-        return {(width - pictureWidth) / 2, 0, pictureWidth, height};
-    }
-    const int pictureHeight = int(std::lround(double(width) * showHeight / showWidth));
-    return {0, (height - pictureHeight) / 2, width, pictureHeight};
-}
 
 CaptureSurface::~CaptureSurface()
 {
@@ -139,9 +111,7 @@ bool CaptureSurface::open(int width, int height, std::string& error)
 
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    const Box box = pictureBox(width, height);
-    keepDrawingInside(box);
-    setPictureScale(float(box.height) / showHeight);
+    drawPictureInFrame(width, height);
     return true;
 }
 

@@ -4,23 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "scene/PictureBox.h"
+
 // Where a capture draws its frames: the window's back buffer at the show's
-// own 800 x 600, or an off-screen framebuffer of any other size. The show is
-// made for a 4:3 picture, so in another shape the whole picture is drawn as
-// large as fits, centred, with black bars at the sides (pillarbox, wider
-// frames) or above and below (letterbox, taller frames); the projection is
-// the show's own, so nothing of the picture is cut off or stretched.
+// own 800 x 600, or an off-screen framebuffer of any other size, where the
+// picture is boxed as in a player's window of that size (scene/PictureBox).
 class CaptureSurface {
 public:
-    static constexpr int showWidth = 800;
-    static constexpr int showHeight = 600;
-
-    // Where the 4:3 picture lies in a frame of `width` x `height` pixels.
-    struct Box {
-        int x, y, width, height;
-    };
-    static Box pictureBox(int width, int height);
-
     CaptureSurface() = default;
     ~CaptureSurface();
     CaptureSurface(const CaptureSurface&) = delete;

@@ -47,11 +47,11 @@ void handlePlayerKey(SDLKey key)
     }
 }
 
-bool openDisplay(Uint32 videoFlags)
+bool openDisplay(Uint32 videoFlags, int width, int height)
 {
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     SDL_WM_SetCaption("Kestova", nullptr);
-    screenSurface = SDL_SetVideoMode(800, 600, 32, videoFlags);
+    screenSurface = SDL_SetVideoMode(width, height, 32, videoFlags);
     if (!screenSurface) {
         std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
         SDL_Quit();
@@ -67,7 +67,7 @@ void setUpGl()
     glLoadIdentity();
     glFrustum(-1.2, 1.2, -0.9, 0.9, 1.0, 500.0);
     glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, 800, 600);
+    drawPictureInFrame(screenSurface->w, screenSurface->h);
 }
 
 void openWindowForDrawing()
@@ -108,10 +108,18 @@ bool runFrame()
     // screen: the frame step takes the values heard by then.
     const double taking = heardClockSeconds();
     const bool goesOn = drawFrame();
-    glFlush();
-    SDL_GL_SwapBuffers();
+    showFrame();
     musicPlayer.notePictureTime(heardClockSeconds() - taking);
     return goesOn;
+}
+
+void showFrame()
+{
+    glFlush();
+    SDL_GL_SwapBuffers();
+    // F1 keeps the surface's size (SDL 1.2 centres it on the full screen, or
+    // makes it a window again), so the picture's box stays where it was.
+    clearBarsOfFrame(screenSurface->w, screenSurface->h);
 }
 
 void shutDown()
@@ -121,12 +129,12 @@ void shutDown()
     SDL_Quit();
 }
 
-bool openPlayerWindow(Uint32 videoFlags)
+bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options)
 {
     // The echo is how authors follow what their scripts load: pass each line
     // on at once, also when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!openDisplay(videoFlags))
+    if (!openDisplay(videoFlags, options.width, options.height))
         return false;
     setUpGl();
     setUpInput();
@@ -139,9 +147,9 @@ void useSoundOptions(const PlayerOptions& options)
     musicPlayer.setAudioDelay(options.audioDelayMs);
 }
 
-int runPlayer(Uint32 videoFlags)
+int runPlayer(Uint32 videoFlags, const PlayerOptions& options)
 {
-    if (!openPlayerWindow(videoFlags))
+    if (!openPlayerWindow(videoFlags, options))
         return 1;
     loadShow();
     while (!quitRequested && runFrame()) {

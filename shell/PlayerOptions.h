@@ -28,6 +28,9 @@ struct PlayerOptions {
     double audioDelayMs = 0.0;   // added to the automatic delay of the sync values
     bool sound = true;           // false: the music is not heard, its syncs still drive the show
     bool setup = false;          // the set-up screen before the show
+    // Full screen rather than a window: demo_fullscreen's own way, or what
+    // the set-up screen chose; the players pick their video flags by it.
+    bool fullScreen = false;
     bool party = false;          // the party defaults: desktop mode, vsync, cap at the refresh
 
     bool seeking() const { return author || !start.empty(); }

@@ -578,8 +578,7 @@ void SeekingPlayer::runFrame()
     showStatusInTitle();
     if (!steppedOnly)
         frameClock.tickAt(showSeconds);
-    glFlush();
-    SDL_GL_SwapBuffers();
+    showFrame();
     musicPlayer.notePictureTime(heardClockSeconds() - taking);
 
     const double wall = currentSeconds();
@@ -600,7 +599,7 @@ void SeekingPlayer::runFrame()
 
 int SeekingPlayer::run(Uint32 videoFlags)
 {
-    if (!openPlayerWindow(videoFlags))
+    if (!openPlayerWindow(videoFlags, options))
         return 1;
     open();
     const int status = playFromStart();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the player, its tests and benchmarks need
-# (openarena-081-misc, 28 MB, only for its MD3 models: the real-file test);
+# (openarena-081-misc, 28 MB, only for its MD3 models: the real-file test;
+# PulseAudio and ALSA's plug-in into it for the sync measurement);
 # with --fuzz, also clang and its sanitizer runtime for tools/fuzz.sh run.
 # Only missing packages are installed; runs apt-get as root or through sudo.
 set -euo pipefail
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-apps imagemagick python3 apitrace
   ffmpeg parallel rsync
+  pulseaudio libpulse-dev libasound2-plugins
   openarena-081-misc
 )
 if [ "${1:-}" = --fuzz ]; then

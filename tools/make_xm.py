@@ -448,6 +448,30 @@ def large_song():
     return song
 
 
+# The sync measurement's module: a row is 0.1 s, and a click with a white
+# flash comes every fourth row from 1.2 s on.
+CLICK_SPEED, CLICK_BPM = 5, 125
+CLICK_ROWS = [(0, row) for row in range(12, 64, 4)] + [(1, row) for row in range(0, 60, 4)]
+
+
+def click_song():
+    """A short loud click and a white flash (Z01) on the same row, 28 times,
+    silent in between, then Z00 to end a show of one scene: what
+    tests/e2e/SyncEndToEndTest.cpp plays to measure how far the picture runs
+    from the sound. The click is a 3 ms pulse of one sign, so its start
+    stands out in a recording; a click every 0.4 s leaves no doubt which
+    flash belongs to it."""
+    song = Song("clicks", channels=2, speed=CLICK_SPEED, bpm=CLICK_BPM,
+                instruments=[Instrument("click", [127] * 24, loop=False, volume=64)])
+    first, second = song.new_pattern(64), song.new_pattern(64)
+    for pattern, row in CLICK_ROWS:
+        song.put(pattern, row, 0, "C-4", 1)
+        song.effect(pattern, row, 1, "Z", 0x01)
+    song.effect(second, 63, 1, "Z", 0x00)
+    song.orders = [first, second]
+    return song
+
+
 # The soundtrack: A minor, four chords per pattern (one per bar), 125 BPM,
 # speed 6, so a row is 0.12 s, a beat four rows and a pattern 7.68 s.
 CHORDS = [("A", ["A", "C", "E"]), ("F", ["F", "A", "C"]),
@@ -566,6 +590,7 @@ SONGS = {
     "filter-plain": filter_plain_song,
     "soundtrack": soundtrack_song,
     "large": large_song,
+    "clicks": click_song,
 }
 
 

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/SetupScreen.h"
+#include "support/Polling.h"
+#include "support/TestFiles.h"
+#include "support/WindowClose.h"
+
+// A namespace of its own: the folder's test files are compiled together, and
+// the player process tests have helpers of the same kind.
+namespace setup_screen_process {
+
+// Output of a shell command, without its last line feed.
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+// An X server (Xvfb, 1024 x 768) of the test's own, so that no other test's
+// window is seen and full screen covers a known size.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDERR_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display number once it accepts connections.
+        char digit;
+        std::string number;
+        while (read(ready[0], &digit, 1) == 1 && digit != '\n')
+            number += digit;
+        close(ready[0]);
+        if (!number.empty())
+            name = ":" + number;
+    }
+    ~OwnDisplay()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Runs an X client command line on this display; its output.
+    std::string run(const std::string& line) const
+    {
+        return outputOf("export DISPLAY=" + name + "; { " + line + "; } 2>/dev/null");
+    }
+
+    std::string name;  // empty when the server could not start
+
+private:
+    pid_t pid = -1;
+};
+
+// demo_windowed with options, in a show folder, its standard output and
+// error going to files there.
+class Player {
+public:
+    Player(const std::string& showFolder, const std::string& display,
+           const std::vector<std::string>& options)
+        : folder(showFolder)
+    {
+        std::vector<char*> argv = {const_cast<char*>("demo_windowed")};
+        for (const std::string& option : options)
+            argv.push_back(const_cast<char*>(option.c_str()));
+        argv.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0)
+                _exit(127);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::freopen("stdout.txt", "w", stdout);
+            std::freopen("stderr.txt", "w", stderr);
+            execv(DEMO_WINDOWED_PATH, argv.data());
+            _exit(127);
+        }
+    }
+    ~Player()
+    {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when it did not end in time or a signal ended it.
+    int waitForExit()
+    {
+        int status = 0;
+        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+            return -1;
+        exited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string standardOutput() const { return fileText(folder + "/stdout.txt"); }
+    std::string standardError() const { return fileText(folder + "/stderr.txt"); }
+
+private:
+    std::string folder;
+    pid_t pid = -1;
+    bool exited = false;
+};
+
+// A window's pixel through a screenshot, as "r,g,b"; empty when unreadable.
+std::string pixelText(const OwnDisplay& display, const std::string& window, int x, int y)
+{
+    const std::string text =
+        display.run("xwd -silent -id " + window + " | convert xwd:- -crop 1x1+" +
+                    std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- | tail -n 1");
+    const size_t open = text.find('(');
+    const size_t close = text.find(')', open);
+    return open == std::string::npos || close == std::string::npos
+               ? std::string()
+               : text.substr(open + 1, close - open - 1);
+}
+
+// The set-up screen's lit band is blue; the others are dark.
+bool isLitBand(const std::string& rgb)
+{
+    int r = 0, g = 0, b = 0;
+    return std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b) == 3 && b > 150 && b > r + 60;
+}
+
+// The set-up window once the screen is drawn with `row` lit (SDL may replace
+// the first window it makes, so it is looked up each time); empty if none.
+std::string setupWindowLighting(const OwnDisplay& display, int row)
+{
+    std::string window;
+    const SetupRowBox box = setupRowBox(row);
+    pollUntil([&] {
+        window = display.run("xdotool search --name '^Kestova set-up$' | tail -n 1");
+        return !window.empty() && isLitBand(pixelText(display, window, box.left + 4, box.top + 4));
+    });
+    return isLitBand(pixelText(display, window, box.left + 4, box.top + 4)) ? window : "";
+}
+
+// Sent to the window itself: without a window manager keys typed into the
+// display in general reach no window.
+bool sendKey(const OwnDisplay& display, const std::string& window, const std::string& key)
+{
+    const std::string line =
+        "DISPLAY=" + display.name + " xdotool key --window " + window + " " + key + " 2>/dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+// SDL shows a full-screen mode in a window without decorations laid over the
+// whole screen, which holds the player's drawing; in a window it has none.
+bool showsFullScreen(const OwnDisplay& display)
+{
+    std::istringstream tree(display.run("xwininfo -root -children"));
+    std::string line;
+    while (std::getline(tree, line)) {
+        if (line.find("1024x768+0+0") == std::string::npos)
+            continue;
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        const std::string info = display.run("xwininfo -id " + id);
+        if (info.find("IsViewable") != std::string::npos &&
+            info.find("Override Redirect State: yes") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A show of one scene whose camera's load line is echoed.
+void writeShow(const TempDir& dir)
+{
+    dir.write("data/globals.ksc", "new scene data\\one.ksc one\nscenes one\n");
+    dir.write("data/one.ksc", "on load\nnew camera c\nload first-scene\nend new\n");
+}
+
+const char* const playedShowEcho = "\"new scene data\\one.ksc one\"\nfirst-scene\n\"scenes one\"\n";
+
+class SetupScreenProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        writeShow(dir);
+    }
+
+    TempDir dir;
+    OwnDisplay display;
+};
+
+// Down to "show in", Right to full screen, Return: the show plays full screen.
+TEST_F(SetupScreenProcess, KeysChooseHowTheShowPlays)
+{
+    Player player(dir.path(), display.name, {"--setup"});
+    std::string window = setupWindowLighting(display, SetupScreen::modeRow);
+    ASSERT_FALSE(window.empty()) << player.standardError();
+    EXPECT_TRUE(sendKey(display, window, "Down"));
+    window = setupWindowLighting(display, SetupScreen::shownInRow);
+    ASSERT_FALSE(window.empty()) << "Down did not move the lit row";
+    EXPECT_TRUE(sendKey(display, window, "Right"));
+    sendKey(display, window, "Return");
+
+    EXPECT_TRUE(pollUntil([&] { return showsFullScreen(display); }))
+        << display.run("xwininfo -root -tree");
+    EXPECT_TRUE(pollUntil([&] { return player.standardOutput() == playedShowEcho; }))
+        << player.standardOutput();
+    EXPECT_EQ(player.standardError(),
+              "set-up: 800x600 full screen, vsync off, sound on, audio delay 0 ms\n");
+    // Full screen too, SDL takes the keys in the window named by the caption.
+    sendKey(display, display.run("xdotool search --name '^Kestova$' | tail -n 1"), "Escape");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+}
+
+// Escape, or the window closed, quits before anything is read or played.
+TEST_F(SetupScreenProcess, EscapeOrClosingQuitsWithoutPlaying)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closed" : "Escape");
+        Player player(dir.path(), display.name, {"--setup"});
+        const std::string window = setupWindowLighting(display, SetupScreen::modeRow);
+        ASSERT_FALSE(window.empty()) << player.standardError();
+        if (closing)
+            EXPECT_TRUE(askWindowToClose(display.name, window));
+        else
+            sendKey(display, window, "Escape");
+        EXPECT_EQ(player.waitForExit(), 0);
+        EXPECT_EQ(player.standardOutput(), "");
+        EXPECT_EQ(player.standardError(), "");
+    }
+}
+
+// Without a display the screen cannot open: the player says so, as it would
+// for its own display, and plays nothing.
+TEST_F(SetupScreenProcess, WithoutADisplayItSaysSoAndFails)
+{
+    Player player(dir.path(), ":97531", {"--setup"});  // no server there
+    EXPECT_EQ(player.waitForExit(), 1);
+    EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
+        << player.standardError();
+    EXPECT_EQ(player.standardOutput(), "");
+}
+
+}  // namespace setup_screen_process
