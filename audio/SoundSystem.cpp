@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "base/FilePath.h"
 #include "base/ReaderNotes.h"
@@ -11,6 +12,23 @@
 namespace {
 
 constexpr int defaultMixRate = 44100;
+
+SDL_AudioSpec stereo16At(int rate, Uint16 frames, void (*callback)(void*, Uint8*, int), void* user)
+{
+    SDL_AudioSpec spec{};
+    spec.freq = rate;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = 2;
+    spec.samples = frames;
+    spec.callback = callback;
+    spec.userdata = user;
+    return spec;
+}
+
+bool sameShape(const SDL_AudioSpec& a, const SDL_AudioSpec& b)
+{
+    return a.freq == b.freq && a.format == b.format && a.channels == b.channels;
+}
 
 }  // namespace
 
@@ -44,7 +62,7 @@ bool SoundSystem::init(int mixRate, int maxChannels, unsigned flags)
     close();
     rate = mixRate > 0 ? mixRate : defaultMixRate;
     if (!callerRendered) {
-        deviceOpen = openAudioDevice();
+        deviceOpen = deviceWanted && openAudioDevice();
         if (!deviceOpen)
             startSilentRenderer();
     }
@@ -64,6 +82,7 @@ void SoundSystem::close()
     if (deviceOpen)
         closeAudioDevice();
     deviceOpen = false;
+    timing = OutputTiming();
     isReady = false;
 }
 
@@ -176,11 +195,28 @@ void SoundSystem::setHeld(bool on)
 
 void SoundSystem::fillBuffer(int16_t* out, size_t frames)
 {
+    fillBufferAt(out, frames, heardClockSeconds());
+}
+
+void SoundSystem::fillBufferAt(int16_t* out, size_t frames, double callbackSeconds)
+{
     std::lock_guard<std::mutex> guard(renderLock);
-    if (playingSong && !held)
+    if (playingSong && !held) {
+        renderingBuffer = {callbackSeconds + timing.queueSeconds, rate};
+        renderingFirstFrame = playingSong->renderedFrames();
         playingSong->render(out, frames, rate);
-    else
+    } else {
         std::fill(out, out + 2 * frames, int16_t(0));
+    }
+}
+
+double SoundSystem::rowHeardSeconds(const SoundSong* song) const
+{
+    // A value from no song has no place in the output: heard already.
+    if (!song)
+        return -std::numeric_limits<double>::infinity();
+    // No lock: the callback asking runs inside the render that holds it.
+    return renderingBuffer.heardAt(size_t(song->renderedFrames() - renderingFirstFrame));
 }
 
 size_t SoundSystem::renderInto(int16_t* out, size_t frames)
@@ -190,6 +226,8 @@ size_t SoundSystem::renderInto(int16_t* out, size_t frames)
         std::fill(out, out + 2 * frames, int16_t(0));
         return 0;
     }
+    renderingBuffer = {-std::numeric_limits<double>::infinity(), rate};
+    renderingFirstFrame = playingSong->renderedFrames();
     return playingSong->render(out, frames, rate);
 }
 
@@ -204,18 +242,36 @@ bool SoundSystem::openAudioDevice()
     // Start-up initialises only timer and video; audio is ours to bring up.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
         return false;
-    SDL_AudioSpec desired{};
-    desired.freq = rate;
-    desired.format = AUDIO_S16SYS;
-    desired.channels = 2;
-    desired.samples = bufferFrames;
-    desired.callback = &SoundSystem::sdlAudioCallback;
-    desired.userdata = this;
-    // No "obtained" spec: SDL converts to whatever the device wants.
-    if (SDL_OpenAudio(&desired, nullptr) < 0) {
+    SDL_AudioSpec desired = stereo16At(rate, bufferFrames, &SoundSystem::sdlAudioCallback, this);
+    // The obtained spec tells the buffer the driver really uses (pulse halves
+    // what is asked), which the rows' heard times need.
+    SDL_AudioSpec obtained{};
+    if (SDL_OpenAudio(&desired, &obtained) < 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    Uint16 deviceFrames = obtained.samples;
+    // Given an obtained spec, SDL converts nothing: the callback would have to
+    // render the device's format. A device that took another rate, format or
+    // channel count is opened again without one, so that SDL converts our
+    // 16-bit stereo as it always did. Its buffers then still last as long as
+    // the device's (SDL converts each callback's buffer into one of them);
+    // the second open reports the device's frames in `desired`.
+    if (!sameShape(desired, obtained)) {
+        SDL_CloseAudio();
+        desired = stereo16At(rate, bufferFrames, &SoundSystem::sdlAudioCallback, this);
+        if (SDL_OpenAudio(&desired, nullptr) < 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        deviceFrames = desired.samples;
+    }
+    char driver[32] = "";
+    SDL_AudioDriverName(driver, sizeof driver);
+    timing.driver = driver;
+    timing.bufferFrames = deviceFrames;
+    timing.rate = obtained.freq;
+    timing.queueSeconds = outputQueueSeconds(timing.driver, timing.bufferFrames, timing.rate);
     SDL_PauseAudio(0);
     return true;
 }

@@ -8,14 +8,21 @@
 #include <thread>
 #include <vector>
 
+#include "audio/OutputQueue.h"
 #include "audio/SoundSong.h"
 
 // The player's sound system: plays one module at a time through SDL's audio
 // output and reports its Zxx commands through a callback on the audio thread.
 //
 // Modules are rendered by libopenmpt. When no audio device can be opened (no
-// sound card or server), a thread of our own keeps rendering in real time
-// without output, so the sync commands still arrive and the show goes on.
+// sound card or server), or none is wanted, a thread of our own keeps
+// rendering in real time without output, so the sync commands still arrive
+// and the show goes on.
+//
+// The sync callback fires as a row is rendered, which is before it is heard:
+// from inside the callback, rowHeardSeconds() tells when the row will be
+// heard, from the time the buffer was asked for, the queue the driver in use
+// keeps ahead of it (OutputQueue.h) and the row's place in the buffer.
 //
 // A capture of a show renders the audio itself instead, frame by frame, in
 // step with the pictures: in caller-rendered mode init opens no device and
@@ -55,6 +62,10 @@ public:
     bool init(int mixRate, int maxChannels, unsigned flags);
     // Stops playback and the output. Loaded songs stay loaded.
     void close();
+    // Whether the next inits try an audio device (on unless turned off): off,
+    // the silent renderer plays the songs without output from the start.
+    // Kept across init() and close().
+    void setDeviceWanted(bool on) { deviceWanted = on; }
 
     // Caller-rendered mode for the inits and loads that follow: no device, no
     // renderer thread, songs without dither. Off unless a capture asks for it.
@@ -97,6 +108,24 @@ public:
     // Stops and frees a song of this system; false for anything else.
     bool freeSong(SoundSong* song);
 
+    // What the device and the silent renderer do for each buffer: renders
+    // `frames` frames of the playing song (silence while held or without
+    // one), the buffer asked for at `callbackSeconds` on heardClockSeconds()'s
+    // clock and so heard from that time plus the output's queue on. Public so
+    // that a test can stand in for the device with a clock of its own.
+    void fillBufferAt(int16_t* out, size_t frames, double callbackSeconds);
+    // For the sync callback of `song`, on the thread that renders it: when
+    // the row that starts now is heard, on heardClockSeconds()'s clock. Rows
+    // a caller renders (renderInto) are the caller's to place in time: they
+    // count as heard already (minus infinity).
+    double rowHeardSeconds(const SoundSong* song) const;
+    // The output's timing: the driver in use, the buffer SDL obtained and the
+    // queue its driver keeps; all zero or empty without a device.
+    const OutputTiming& outputTiming() const { return timing; }
+    // Replaces the output's timing until the next close or init: for a test
+    // standing in for a device through fillBufferAt.
+    void setOutputTiming(const OutputTiming& replacement) { timing = replacement; }
+
     bool ready() const { return isReady; }
     size_t loadedSongCount() const { return songs.size(); }
     // True when output goes to a real audio device; false while the silent
@@ -127,6 +156,13 @@ private:
     bool deviceOpen = false;
     bool callerRendered = false;
     bool held = false;  // guarded by renderLock while a device or renderer runs
+    bool deviceWanted = true;
+    OutputTiming timing;
+
+    // The buffer being rendered, for rowHeardSeconds(): when its first frame
+    // is heard and the song frame it starts at. Guarded by renderLock.
+    HeardBuffer renderingBuffer;
+    uint64_t renderingFirstFrame = 0;
 
     std::vector<std::unique_ptr<SoundSong>> songs;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/OutputQueue.h"
 #include "base/LineReader.h"
 #include "base/ReaderNotes.h"
 #include "base/WordList.h"
@@ -254,7 +255,7 @@ void DemoSequence::handleSyncValue(uint8_t value, const FrameClock& clock)
 void DemoSequence::handleQueuedSyncValues(MusicPlayer& music, const FrameClock& clock)
 {
     syncValues.clear();
-    music.takeSyncValues(syncValues);
+    music.takeDueSyncValues(syncValues, heardClockSeconds());
     for (uint8_t value : syncValues)
         handleSyncValue(value, clock);
 }

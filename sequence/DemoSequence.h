@@ -79,7 +79,8 @@ public:
     // overlay trigger (starting at `clock`'s now), and the current scene's
     // "on sync" list.
     void handleSyncValue(uint8_t value, const FrameClock& clock);
-    // Handles every value `music` queued since the last call, in arrival order.
+    // Handles the values `music` queued that are due by the time this frame is
+    // on screen (all that a timeline queued), in arrival order.
     void handleQueuedSyncValues(MusicPlayer& music, const FrameClock& clock);
     // Scenes in the order, before its end marker.
     int32_t orderLength() const;

@@ -1,5 +1,8 @@
 #include "sequence/MusicPlayer.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // A tempo in BPM to the overlay's duration unit, BPM / 480, in single precision.
@@ -7,6 +10,12 @@ constexpr float tempoUnitPerBpm = 0.0020833334f;
 constexpr int mixRate = 44100;
 constexpr int maxSoftwareChannels = 32;
 constexpr int mixerKind = 4;
+// Weight of the newest frame in the smoothed picture time: about the last
+// eight frames count, so one slow frame moves the values a little only.
+constexpr double pictureTimeWeight = 0.125;
+// A frame slower than this is a hitch (a scene's first frame uploading its
+// textures), not how late pictures reach the screen: it counts as this long.
+constexpr double longestPictureTime = 0.1;
 
 }  // namespace
 
@@ -74,21 +83,50 @@ void MusicPlayer::release()
 
 void MusicPlayer::onZxx(void* context, SoundSong* playingSong, int parameter)
 {
-    (void)playingSong;
-    static_cast<MusicPlayer*>(context)->queueSyncValue(parameter);
+    auto* player = static_cast<MusicPlayer*>(context);
+    player->queueSyncValue(parameter, player->sound.rowHeardSeconds(playingSong));
 }
 
 void MusicPlayer::queueSyncValue(int parameter)
 {
+    queueSyncValue(parameter, -std::numeric_limits<double>::infinity());
+}
+
+void MusicPlayer::queueSyncValue(int parameter, double heardSeconds)
+{
     std::lock_guard<std::mutex> guard(pendingLock);
-    pending.push_back(static_cast<uint8_t>(parameter & 0xff));
+    pending.push_back({static_cast<uint8_t>(parameter & 0xff), heardSeconds});
 }
 
 void MusicPlayer::takeSyncValues(std::vector<uint8_t>& values)
 {
     std::lock_guard<std::mutex> guard(pendingLock);
-    values.insert(values.end(), pending.begin(), pending.end());
+    for (const PendingValue& waiting : pending)
+        values.push_back(waiting.value);
     pending.clear();
+}
+
+void MusicPlayer::takeDueSyncValues(std::vector<uint8_t>& values, double nowSeconds)
+{
+    const double due = syncDelay().dueBy(nowSeconds);
+    std::lock_guard<std::mutex> guard(pendingLock);
+    while (!pending.empty() && pending.front().heardSeconds <= due) {
+        values.push_back(pending.front().value);
+        pending.pop_front();
+    }
+}
+
+void MusicPlayer::notePictureTime(double measured)
+{
+    const double seconds = std::min(measured, longestPictureTime);
+    drawingSeconds = pictureTimed ? drawingSeconds + pictureTimeWeight * (seconds - drawingSeconds)
+                                  : seconds;
+    pictureTimed = true;
+}
+
+SyncDelay MusicPlayer::syncDelay() const
+{
+    return {sound.outputTiming().queueSeconds, drawingSeconds, setSeconds};
 }
 
 MusicPlayer musicPlayer;

@@ -1,16 +1,36 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "audio/SoundSystem.h"
 
+// How long after its render a sync value goes to the picture, in its parts.
+// A row is heard `outputSeconds` after the buffer it starts in was asked for
+// (plus its place in that buffer); the frame that takes a value reaches the
+// screen `drawingSeconds` after it took it; and `setSeconds` (--audio-delay)
+// is how much later still the sound reaches the viewer (speakers that lag;
+// below zero for a picture that lags, a projector's).
+struct SyncDelay {
+    double outputSeconds = 0.0;
+    double drawingSeconds = 0.0;
+    double setSeconds = 0.0;
+
+    // From the buffer's callback to the frame taking the value.
+    double total() const { return outputSeconds + setSeconds - drawingSeconds; }
+    // The latest heard time a frame taken at `nowSeconds` shows: its values
+    // are heard (and the set delay has passed) by the time it is on screen.
+    double dueBy(double nowSeconds) const { return nowSeconds + drawingSeconds - setSeconds; }
+};
+
 // Plays the show's module and turns its Zxx effect commands into sync values.
-// The sound layer calls onZxx on its own thread; the values wait in a locked
-// queue until the main loop handles them, in arrival order, before the frame
-// step.
+// The sound layer calls onZxx on its own thread, with the time the row is
+// heard; the values wait in a locked queue until the main loop takes those
+// whose time has come by the time its frame is on screen, in arrival order,
+// before the frame step.
 class MusicPlayer {
 public:
     MusicPlayer() = default;
@@ -39,12 +59,29 @@ public:
 
     // The sync callback, on the sound system's audio thread: queues the
     // parameter on the player `context` points to (the one whose play()
-    // registered it) and returns at once.
+    // registered it), with the time its row is heard, and returns at once.
     static void onZxx(void* context, SoundSong* song, int parameter);
-    // Appends the low 8 bits of a Zxx parameter to the pending values.
+    // Appends the low 8 bits of a Zxx parameter to the pending values, heard
+    // at `heardSeconds` (heardClockSeconds()'s clock); without one, a value
+    // placed in time by its caller (a timeline), due at once.
     void queueSyncValue(int parameter);
+    void queueSyncValue(int parameter, double heardSeconds);
     // Moves every queued value, oldest first, into `values`.
     void takeSyncValues(std::vector<uint8_t>& values);
+    // Moves the queued values that a frame taken at `nowSeconds` shows in
+    // time (SyncDelay::dueBy), oldest first, into `values`. A value never
+    // passes an earlier one that is not due yet.
+    void takeDueSyncValues(std::vector<uint8_t>& values, double nowSeconds);
+
+    // --audio-delay: milliseconds the sound reaches the viewer later than the
+    // picture besides the output's own queue; below zero, earlier.
+    void setAudioDelay(double milliseconds) { setSeconds = milliseconds / 1000.0; }
+    // A frame loop's measure of one frame: from taking its values to its
+    // swap, `seconds`. Kept smoothed over the recent frames, a hitch counted
+    // as a tenth of a second at most.
+    void notePictureTime(double seconds);
+    // The delay in use now.
+    SyncDelay syncDelay() const;
 
     SoundSong* song = nullptr;  // the loaded module; none before a load, or when it failed
     std::string songPath;       // the path of the latest "music file" line that loaded
@@ -56,8 +93,16 @@ public:
     SoundSystem sound;  // lives exactly as long as the player
 
 private:
+    struct PendingValue {
+        uint8_t value;
+        double heardSeconds;
+    };
+
     std::mutex pendingLock;
-    std::vector<uint8_t> pending;
+    std::deque<PendingValue> pending;
+    double setSeconds = 0.0;
+    double drawingSeconds = 0.0;
+    bool pictureTimed = false;  // a frame was measured
 };
 
 extern MusicPlayer musicPlayer;

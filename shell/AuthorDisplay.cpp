@@ -136,6 +136,25 @@ std::string loopState(const AuthorStatus& status)
     return formatted("LOOP %.2f - %.2f s", status.loopStart, status.loopEnd);
 }
 
+long wholeMilliseconds(double seconds)
+{
+    return std::lround(seconds * 1000.0);
+}
+
+}  // namespace
+
+std::string syncDelayLine(const SyncDelay& delay)
+{
+    const long set = wholeMilliseconds(delay.setSeconds);
+    char text[96];
+    std::snprintf(text, sizeof text, "audio delay %ld ms (%ld output %c %ld set - %ld drawing)",
+                  wholeMilliseconds(delay.total()), wholeMilliseconds(delay.outputSeconds),
+                  set < 0 ? '-' : '+', std::labs(set), wholeMilliseconds(delay.drawingSeconds));
+    return text;
+}
+
+namespace {
+
 // The last `count` of `lines`.
 std::vector<std::string> newest(const std::vector<std::string>& lines, size_t count)
 {
@@ -153,6 +172,7 @@ std::vector<StatusLine> statusLines(const AuthorStatus& status, const ShowTimeli
         {"pattern " + std::to_string(status.pattern) + "  row " + std::to_string(status.row),
          textColour},
         {playState(status), status.paused ? pausedColour : textColour},
+        {syncDelayLine(status.syncDelay), textColour},
     };
     if (status.looping)
         lines.push_back({loopState(status), loopColour});

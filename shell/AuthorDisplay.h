@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/HudFont.h"
+#include "sequence/MusicPlayer.h"
 #include "sequence/ShowTimeline.h"
 #include "sequence/SyncWords.h"
 
@@ -21,12 +22,17 @@ struct AuthorStatus {
     bool looping = false;
     double loopStart = -1.0;       // seconds; negative while unset
     double loopEnd = -1.0;
+    SyncDelay syncDelay;           // how long the sync values wait, in its parts
     // Latest sync values and what they did, newest last, one line each
     // ("12.34 s  Z05: white pulse; on sync 5 of \"knot\"").
     std::vector<std::string> lastSyncs;
     // Problems to show in the warning colour (a file that failed to read).
     std::vector<std::string> messages;
 };
+
+// The status block's line for the sync values' delay, in whole
+// milliseconds: "audio delay 34 ms (35 output + 5 set - 6 drawing)".
+std::string syncDelayLine(const SyncDelay& delay);
 
 // Where the timeline strip lies in a viewport, in window pixels (y down),
 // and how its x axis maps the show's seconds.

@@ -9,6 +9,7 @@
 #include "sequence/MusicPlayer.h"
 #include "sequence/ShowRun.h"
 #include "shell/FramePacing.h"
+#include "shell/PlayerOptions.h"
 
 SDL_Surface* screenSurface = nullptr;
 bool quitRequested = false;
@@ -108,8 +109,12 @@ bool runFrame()
     // One event per pass; the filter does all input handling inside the poll.
     SDL_Event event;
     SDL_PollEvent(&event);
+    // From here to the swap is how long a value taken now waits for the
+    // screen: the frame step takes the values heard by then.
+    const double taking = heardClockSeconds();
     const bool goesOn = drawFrame();
     showFrame();
+    musicPlayer.notePictureTime(heardClockSeconds() - taking);
     return goesOn;
 }
 
@@ -139,6 +144,12 @@ bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options)
     setUpGl();
     setUpInput();
     return true;
+}
+
+void useSoundOptions(const PlayerOptions& options)
+{
+    musicPlayer.sound.setDeviceWanted(options.sound);
+    musicPlayer.setAudioDelay(options.audioDelayMs);
 }
 
 int runPlayer(Uint32 videoFlags, const PlayerOptions& options)

@@ -49,6 +49,11 @@ void shutDown();
 // standard error, when no display opens.
 bool openPlayerWindow(Uint32 videoFlags, const PlayerOptions& options);
 
+// The options that reach the music: --no-sound (no device; the silent
+// renderer plays the module so its values still come) and --audio-delay.
+// Before the show is read, which starts the sound system.
+void useSoundOptions(const PlayerOptions& options);
+
 // The whole program: start-up, frame loop until a quit or the show's end
 // (paced to the frame cap the options ask for), shutdown. Returns the exit
 // status.

@@ -424,6 +424,17 @@ void SeekingPlayer::noteSyncs(size_t firstEntry)
         recentSyncs.pop_front();
 }
 
+// The module frame up to which the frame drawn now hands values on. The music
+// plays from the show's time when it is let go, behind the output's queue of
+// the silence held before, so while it plays the values run the sync delay
+// behind the show's clock, as the real-time player's run behind their
+// render. Paused, nothing is heard: a step hands on what its time reached.
+uint64_t SeekingPlayer::syncFrame() const
+{
+    const double behind = paused ? 0.0 : musicPlayer.syncDelay().total();
+    return uint64_t(std::max(0.0, showSeconds - behind) * ShowTimeline::rate);
+}
+
 // The frame's picture: while playing (or stepping) a frame step as the player
 // makes it; while paused the scene as it stands, without updating it. False
 // once the show has ended.
@@ -436,7 +447,7 @@ bool SeekingPlayer::drawPicture(bool stepping)
         return true;
     }
     const size_t firstEntry = cursor->nextEntry();
-    cursor->queueArrivedBy(uint64_t(showSeconds * ShowTimeline::rate), musicPlayer);
+    cursor->queueArrivedBy(syncFrame(), musicPlayer);
     noteSyncs(firstEntry);
     return drawFrameContents();
 }
@@ -455,6 +466,7 @@ void SeekingPlayer::drawDisplay()
     status.looping = looping;
     status.loopStart = loopStart;
     status.loopEnd = loopEnd;
+    status.syncDelay = musicPlayer.syncDelay();
     status.lastSyncs.assign(recentSyncs.begin(), recentSyncs.end());
     status.messages.assign(messages.begin(), messages.end());
     if (isSeeking()) {
@@ -562,12 +574,14 @@ void SeekingPlayer::runFrame()
     // here reads the show afresh. Until then the clock stays at the step's.
     if (stepping)
         steppedOnly = false;
+    const double taking = heardClockSeconds();
     const bool goesOn = drawPicture(stepping);
     drawDisplay();
     showStatusInTitle();
     if (!steppedOnly)
         frameClock.tickAt(showSeconds);
     showFrame();
+    musicPlayer.notePictureTime(heardClockSeconds() - taking);
 
     const double wall = currentSeconds();
     if (wall > lastFrameWall)

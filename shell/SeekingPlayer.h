@@ -79,6 +79,7 @@ private:
     void showStatusInTitle();
     bool drawPicture(bool stepping);
     void noteSyncs(size_t firstEntry);
+    uint64_t syncFrame() const;
     void lookAtFiles();
     void reload();
     void pause(bool on);

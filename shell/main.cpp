@@ -41,6 +41,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const Uint32 videoFlags = options.fullScreen ? fullscreenVideoFlags : windowedVideoFlags;
+    // After the set-up screen, which may have changed the sound and its delay.
+    useSoundOptions(options);
     if (options.seeking())
         return SeekingPlayer(options).run(videoFlags);
     return runPlayer(videoFlags, options);
