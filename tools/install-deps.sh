@@ -13,7 +13,7 @@ packages=(
   libsdl1.2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libpng-dev zlib1g-dev libopenmpt-dev libx11-dev libxrandr-dev libxdamage-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-  xvfb xauth xdotool x11-apps imagemagick python3 apitrace
+  xvfb xauth xdotool x11-apps x11-utils imagemagick python3 apitrace
   ffmpeg parallel rsync
   pulseaudio libpulse-dev libasound2-plugins
   openarena-081-misc
