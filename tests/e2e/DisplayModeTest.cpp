@@ -15,6 +15,7 @@
 #include "support/Polling.h"
 #include "support/ScreenGrab.h"
 #include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
 
 // The players at other sizes than the show's own, on virtual screens of
 // 1920 x 1080: what they show is read back from the screen and set beside a
@@ -38,21 +39,6 @@ void writeStillShow(const TempDir& show)
     show.write("data/still.ksc", "on load\nnew background sky\nload clouds\nend new\n"
                                  "new square panel\nload blue\nposition 0 0 -5\nrotation 30 40 0\n"
                                  "end new\n");
-}
-
-// Output of a shell command, without its last line feed.
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
 }
 
 // A built player running in a show folder on a display, its standard output
@@ -108,7 +94,7 @@ private:
 // The player's window, found by its title; empty while there is none.
 std::string playerWindow(const std::string& display)
 {
-    return outputOf("DISPLAY=" + display +
+    return commandOutput("DISPLAY=" + display +
                     " xdotool search --name '^Kestova( |$)' 2>/dev/null | tail -n 1");
 }
 
@@ -258,7 +244,7 @@ Screenshot* DisplayModeFullScreen::captured = nullptr;
 TEST_P(DisplayModeFullScreen, ShowsThePictureBoxedAsTheCaptureDoes)
 {
     ASSERT_EQ(captured->width, screenWidth) << "the capture failed";
-    SizedDisplay display(screenWidth, screenHeight);
+    VirtualDisplay display(screenWidth, screenHeight);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     ShownPlayer player(DEMO_FULLSCREEN_PATH, show->path(), display.name, {"--mode", GetParam()});
     Difference difference;
@@ -286,7 +272,7 @@ TEST(DisplayModeRefused, SaysWhatTheDisplayOffers)
 {
     TempDir show;
     writeStillShow(show);
-    SizedDisplay display(screenWidth, screenHeight);
+    VirtualDisplay display(screenWidth, screenHeight);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     ShownPlayer player(DEMO_FULLSCREEN_PATH, show.path(), display.name, {"--mode", "1234x567"});
     EXPECT_EQ(player.waitForExit(), 2);
@@ -323,7 +309,7 @@ Screenshot* DisplayModeWindow::captured = nullptr;
 TEST_P(DisplayModeWindow, KeepsThePictureBoxedThroughFullScreenAndBack)
 {
     ASSERT_EQ(captured->width, 1280) << "the capture failed";
-    SizedDisplay display(screenWidth, screenHeight);
+    VirtualDisplay display(screenWidth, screenHeight);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     ShownPlayer player(DEMO_WINDOWED_PATH, show->path(), display.name, GetParam());
 

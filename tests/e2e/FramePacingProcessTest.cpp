@@ -1,93 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "procedural/TorusKnot.h"
+#include "support/ChildProcess.h"
 #include "support/Polling.h"
 #include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
-
-// A child process of the test, stopped with `stopSignal` and waited for when
-// the object goes.
-class PacedChild {
-public:
-    // Runs `argv` (a path, or a program on the PATH) in `folder` on `display`
-    // when they are given; its standard output goes to `output` (or is
-    // dropped), its standard error is dropped.
-    PacedChild(const std::vector<std::string>& argv, const std::string& folder,
-               const std::string& display, const std::string& output = "/dev/null")
-    {
-        pid = fork();
-        if (pid != 0)
-            return;
-        const int quiet = open("/dev/null", O_WRONLY);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        if (!folder.empty() && chdir(folder.c_str()) != 0)
-            _exit(127);
-        if (!display.empty())
-            setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    ~PacedChild()
-    {
-        if (pid > 0) {
-            kill(pid, stopSignal);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    PacedChild(const PacedChild&) = delete;
-    PacedChild& operator=(const PacedChild&) = delete;
-
-    pid_t pid = -1;
-    int stopSignal = SIGKILL;
-};
-
-// An Xvfb of the test's own; empty name when it did not start.
-struct PacedDisplay {
-    PacedDisplay()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        server = std::make_unique<PacedChild>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp", "-noreset"},
-            "", "");
-        // Xvfb removes its lock and socket on its way out.
-        server->stopSignal = SIGTERM;
-        close(ready[1]);
-        // Xvfb writes its display number once it takes connections.
-        char digit;
-        std::string number;
-        while (read(ready[0], &digit, 1) == 1 && digit != '\n')
-            number += digit;
-        close(ready[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-
-    std::unique_ptr<PacedChild> server;
-    std::string name;
-};
 
 // Lines of a file, counted without reading it character by character.
 long long lineCount(const std::string& path)
@@ -137,16 +61,21 @@ TEST(FramePacingProcess, BothPlayersDrawAtMostTheCap)
         TempDir dir;
         dir.write("data/globals.ksc", "new scene data\\knot.ksc knot\nscenes knot\n");
         dir.write("data/knot.ksc", "on load\nnew torusknot k\nposition 0 0 -115\nend new\n");
-        PacedDisplay display;
+        VirtualDisplay display;
         ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        std::vector<std::string> argv = {DEMO_WINDOWED_PATH, "--max-fps", std::to_string(cap)};
-        argv.insert(argv.end(), paced.options.begin(), paced.options.end());
-        const std::string output = dir.path() + "/stdout.txt";
+        ChildLaunch launch;
+        launch.argv = {DEMO_WINDOWED_PATH, "--max-fps", std::to_string(cap)};
+        launch.argv.insert(launch.argv.end(), paced.options.begin(), paced.options.end());
+        launch.environment = {"DISPLAY=" + display.name, "SDL_VIDEODRIVER=x11",
+                              "SDL_AUDIODRIVER=dummy"};
+        launch.folder = dir.path();
+        launch.outputFile = dir.path() + "/stdout.txt";
+        const std::string& output = launch.outputFile;
 
         const auto start = std::chrono::steady_clock::now();
-        auto player = std::make_unique<PacedChild>(argv, dir.path(), display.name, output);
+        ChildProcess player(launch);
         EXPECT_TRUE(pollUntil([&] { return knotFrames(output) >= enough; }));
-        player.reset();  // killed and waited for
+        player.stop();
         const double lasted = secondsSince(start);
 
         const long long frames = knotFrames(output);

@@ -16,70 +16,10 @@
 
 #include "support/Polling.h"
 #include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
 #include "support/WindowClose.h"
 
 namespace {
-
-// Output of a shell command, without its last line feed.
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
-
-// An X server (Xvfb) of the test's own, so that tests running side by side
-// never see each other's windows.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDERR_FILENO);
-            dup2(quiet, STDOUT_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // Xvfb writes its display number once it accepts connections.
-        char digit;
-        std::string number;
-        while (read(ready[0], &digit, 1) == 1 && digit != '\n')
-            number += digit;
-        close(ready[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~PrivateDisplay()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Runs an X client command line on this display.
-    std::string command(const std::string& line) const { return "DISPLAY=" + name + " " + line; }
-
-    std::string name;  // empty when the server could not start
-
-private:
-    pid_t pid = -1;
-};
 
 // The built demo_windowed running in a show folder, with its standard output
 // and error going to files in that folder.
@@ -141,7 +81,7 @@ private:
 
 // The player's X window, found by its title (in authoring mode followed by
 // the show's time); empty if there is none.
-std::string findWindow(const PrivateDisplay& display)
+std::string findWindow(const VirtualDisplay& display)
 {
     return commandOutput(
         display.command("xdotool search --name '^Kestova( |$)' 2>/dev/null | tail -n 1"));
@@ -151,7 +91,7 @@ std::string findWindow(const PrivateDisplay& display)
 // without a window manager, keys typed into the display in general never
 // reach it. A key that ends the player makes the release fail, as its
 // window is gone by then: only other keys report failure.
-bool sendKey(const PrivateDisplay& display, const std::string& window, const std::string& key)
+bool sendKey(const VirtualDisplay& display, const std::string& window, const std::string& key)
 {
     const std::string command =
         display.command("xdotool key --window " + window + " " + key + " 2>/dev/null");
@@ -160,7 +100,7 @@ bool sendKey(const PrivateDisplay& display, const std::string& window, const std
 
 // Runs `xdotool COMMAND --window WINDOW KEYS` (keydown, keyup or key);
 // true when it succeeded. A key command types its keys a millisecond apart.
-bool xdotool(const PrivateDisplay& display, const std::string& command, const std::string& window,
+bool xdotool(const VirtualDisplay& display, const std::string& command, const std::string& window,
              const std::string& keys)
 {
     const std::string delay = command == "key" ? " --delay 1" : "";
@@ -170,7 +110,7 @@ bool xdotool(const PrivateDisplay& display, const std::string& command, const st
 }
 
 // The window's title: in authoring mode "Kestova - frame N, S s, STATE".
-std::string windowTitle(const PrivateDisplay& display, const std::string& window)
+std::string windowTitle(const VirtualDisplay& display, const std::string& window)
 {
     return commandOutput(display.command("xdotool getwindowname " + window + " 2>/dev/null"));
 }
@@ -194,7 +134,7 @@ struct WindowPixel {
     }
 };
 
-WindowPixel windowPixel(const PrivateDisplay& display, const std::string& window, int x, int y)
+WindowPixel windowPixel(const VirtualDisplay& display, const std::string& window, int x, int y)
 {
     const std::string text = commandOutput(
         display.command("xwd -silent -id " + window) + " 2>/dev/null | convert xwd:- -crop 1x1+" +
@@ -210,7 +150,7 @@ WindowPixel windowPixel(const PrivateDisplay& display, const std::string& window
 // 0.5): the frame loop runs and the opening fade is over. Returns the
 // window, or an empty text. The window is looked up again each time, since
 // SDL replaces the first one it makes while it sets the video mode.
-std::string waitForRunningShow(const PrivateDisplay& display)
+std::string waitForRunningShow(const VirtualDisplay& display)
 {
     std::string window;
     const bool running = pollUntil([&] {
@@ -248,7 +188,7 @@ protected:
     }
 
     TempDir dir;
-    PrivateDisplay display;
+    VirtualDisplay display;
 };
 
 TEST_F(PlayerProcessTest, PlaysTheShowAndAnswersEveryKey)

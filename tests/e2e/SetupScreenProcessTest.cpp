@@ -14,75 +14,12 @@
 #include "shell/SetupScreen.h"
 #include "support/Polling.h"
 #include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
 #include "support/WindowClose.h"
 
 // A namespace of its own: the folder's test files are compiled together, and
 // the player process tests have helpers of the same kind.
 namespace setup_screen_process {
-
-// Output of a shell command, without its last line feed.
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
-}
-
-// An X server (Xvfb, 1024 x 768) of the test's own, so that no other test's
-// window is seen and full screen covers a known size.
-class OwnDisplay {
-public:
-    OwnDisplay()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDERR_FILENO);
-            dup2(quiet, STDOUT_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // Xvfb writes its display number once it accepts connections.
-        char digit;
-        std::string number;
-        while (read(ready[0], &digit, 1) == 1 && digit != '\n')
-            number += digit;
-        close(ready[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~OwnDisplay()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Runs an X client command line on this display; its output.
-    std::string run(const std::string& line) const
-    {
-        return outputOf("export DISPLAY=" + name + "; { " + line + "; } 2>/dev/null");
-    }
-
-    std::string name;  // empty when the server could not start
-
-private:
-    pid_t pid = -1;
-};
 
 // demo_windowed with options, in a show folder, its standard output and
 // error going to files there.
@@ -135,7 +72,7 @@ private:
 };
 
 // A window's pixel through a screenshot, as "r,g,b"; empty when unreadable.
-std::string pixelText(const OwnDisplay& display, const std::string& window, int x, int y)
+std::string pixelText(const VirtualDisplay& display, const std::string& window, int x, int y)
 {
     const std::string text =
         display.run("xwd -silent -id " + window + " | convert xwd:- -crop 1x1+" +
@@ -156,7 +93,7 @@ bool isLitBand(const std::string& rgb)
 
 // The set-up window once the screen is drawn with `row` lit (SDL may replace
 // the first window it makes, so it is looked up each time); empty if none.
-std::string setupWindowLighting(const OwnDisplay& display, int row)
+std::string setupWindowLighting(const VirtualDisplay& display, int row)
 {
     std::string window;
     const SetupRowBox box = setupRowBox(row);
@@ -169,7 +106,7 @@ std::string setupWindowLighting(const OwnDisplay& display, int row)
 
 // Sent to the window itself: without a window manager keys typed into the
 // display in general reach no window.
-bool sendKey(const OwnDisplay& display, const std::string& window, const std::string& key)
+bool sendKey(const VirtualDisplay& display, const std::string& window, const std::string& key)
 {
     const std::string line =
         "DISPLAY=" + display.name + " xdotool key --window " + window + " " + key + " 2>/dev/null";
@@ -178,7 +115,7 @@ bool sendKey(const OwnDisplay& display, const std::string& window, const std::st
 
 // SDL shows a full-screen mode in a window without decorations laid over the
 // whole screen, which holds the player's drawing; in a window it has none.
-bool showsFullScreen(const OwnDisplay& display)
+bool showsFullScreen(const VirtualDisplay& display)
 {
     std::istringstream tree(display.run("xwininfo -root -children"));
     std::string line;
@@ -214,7 +151,7 @@ protected:
     }
 
     TempDir dir;
-    OwnDisplay display;
+    VirtualDisplay display;
 };
 
 // Down to "show in", Right to full screen, Return: the show plays full screen.

@@ -39,42 +39,6 @@ int ignoreXError(Display*, XErrorEvent*)
 
 }  // namespace
 
-SizedDisplay::SizedDisplay(int width, int height)
-{
-    int ready[2];
-    if (pipe(ready) != 0)
-        return;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDERR_FILENO);
-        dup2(quiet, STDOUT_FILENO);
-        const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    // Xvfb writes its display number once it accepts connections.
-    char digit;
-    std::string number;
-    while (read(ready[0], &digit, 1) == 1 && digit != '\n')
-        number += digit;
-    close(ready[0]);
-    if (!number.empty())
-        name = ":" + number;
-}
-
-SizedDisplay::~SizedDisplay()
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
 Screenshot grabScreen(const std::string& displayName)
 {
     Screenshot shot;

@@ -4,22 +4,6 @@
 #include <string>
 #include <vector>
 
-// An X server (Xvfb) of the test's own with one screen of a given size, so
-// that what a player shows on it can be read back whole and tests running
-// side by side never see each other's windows. Stopped with the object.
-class SizedDisplay {
-public:
-    SizedDisplay(int width, int height);
-    ~SizedDisplay();
-    SizedDisplay(const SizedDisplay&) = delete;
-    SizedDisplay& operator=(const SizedDisplay&) = delete;
-
-    std::string name;  // ":N"; empty when the server could not start
-
-private:
-    int pid = -1;
-};
-
 // Pixels read back from an X window, RGB, the top row first.
 struct Screenshot {
     int width = 0;

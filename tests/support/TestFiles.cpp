@@ -120,6 +120,20 @@ std::string fileText(const std::string& path)
     return text;
 }
 
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
 CommandRun runCommand(const std::string& command, const std::string& scratch)
 {
     const std::string out = scratch + "/command.out";

@@ -81,6 +81,10 @@ struct CommandRun {
     std::string err;
 };
 
+// The standard output of the shell command line `command`, without its last
+// line feed; its errors go where the test's go.
+std::string commandOutput(const std::string& command);
+
 // Runs the shell command line `command` (its words already quoted), with its
 // standard output and error caught in files of the folder `scratch`.
 CommandRun runCommand(const std::string& command, const std::string& scratch);

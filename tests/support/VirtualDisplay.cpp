@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-VirtualDisplay::VirtualDisplay()
+#include "support/TestFiles.h"
+
+VirtualDisplay::VirtualDisplay(int width, int height)
 {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         return;
     ChildLaunch launch;
-    launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1024x768x24",
+    launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
                    "-nolisten", "tcp", "-noreset", "-br"};
     launch.keptDescriptor = ready[1];
     server = std::make_unique<ChildProcess>(launch);
@@ -23,4 +26,9 @@ VirtualDisplay::VirtualDisplay()
     close(ready[0]);
     if (!number.empty())
         name = ":" + number;
+}
+
+std::string VirtualDisplay::run(const std::string& line) const
+{
+    return commandOutput("export DISPLAY=" + name + "; { " + line + "; } 2>/dev/null");
 }
