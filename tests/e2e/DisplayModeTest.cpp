@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/Polling.h"
+#include "support/ShownPlayer.h"
 #include "support/ScreenGrab.h"
 #include "support/TestFiles.h"
 #include "support/VirtualDisplay.h"
@@ -40,56 +41,6 @@ void writeStillShow(const TempDir& show)
                                  "new square panel\nload blue\nposition 0 0 -5\nrotation 30 40 0\n"
                                  "end new\n");
 }
-
-// A built player running in a show folder on a display, its standard output
-// and error going to files in that folder.
-class ShownPlayer {
-public:
-    ShownPlayer(const char* program, const std::string& showFolder, const std::string& display,
-                const std::vector<std::string>& options)
-        : folder(showFolder)
-    {
-        std::vector<char*> argv = {const_cast<char*>(program)};
-        for (const std::string& option : options)
-            argv.push_back(const_cast<char*>(option.c_str()));
-        argv.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0)
-                _exit(127);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::freopen("stdout.txt", "w", stdout);
-            std::freopen("stderr.txt", "w", stderr);
-            execv(program, argv.data());
-            _exit(127);
-        }
-    }
-    ~ShownPlayer()
-    {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Its exit status, or -1 when it did not end in time or a signal ended it.
-    int waitForExit(double seconds = 60.0)
-    {
-        int status = 0;
-        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds))
-            return -1;
-        exited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string standardOutput() const { return fileText(folder + "/stdout.txt"); }
-    std::string standardError() const { return fileText(folder + "/stderr.txt"); }
-
-private:
-    std::string folder;
-    pid_t pid = -1;
-    bool exited = false;
-};
 
 // The player's window, found by its title; empty while there is none.
 std::string playerWindow(const std::string& display)

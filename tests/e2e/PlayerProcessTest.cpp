@@ -15,69 +15,12 @@
 #include <thread>
 
 #include "support/Polling.h"
+#include "support/ShownPlayer.h"
 #include "support/TestFiles.h"
 #include "support/VirtualDisplay.h"
 #include "support/WindowClose.h"
 
 namespace {
-
-// The built demo_windowed running in a show folder, with its standard output
-// and error going to files in that folder.
-class PlayerProcess {
-public:
-    // The player is pointed at the display and at SDL's X11 video driver
-    // (instead of a text-mode fallback).
-    PlayerProcess(const std::string& showFolder, const std::string& display,
-                  const std::vector<std::string>& options = {})
-        : folder(showFolder)
-    {
-        // What an earlier player in the folder wrote is not this one's.
-        std::remove((folder + "/stdout.txt").c_str());
-        std::remove((folder + "/stderr.txt").c_str());
-        std::vector<char*> argv = {const_cast<char*>("demo_windowed")};
-        for (const std::string& option : options)
-            argv.push_back(const_cast<char*>(option.c_str()));
-        argv.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0)
-                _exit(127);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::freopen("stdout.txt", "w", stdout);
-            std::freopen("stderr.txt", "w", stderr);
-            execv(DEMO_WINDOWED_PATH, argv.data());
-            _exit(127);
-        }
-    }
-    ~PlayerProcess()
-    {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Waits for the process to end; its exit status, or -1 when it did not
-    // end in time or was killed by a signal.
-    int waitForExit(double seconds = 60.0)
-    {
-        int status = 0;
-        const bool ended = pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
-        if (!ended)
-            return -1;
-        exited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string standardOutput() const { return fileText(folder + "/stdout.txt"); }
-    std::string standardError() const { return fileText(folder + "/stderr.txt"); }
-
-    pid_t pid = -1;
-
-private:
-    std::string folder;
-    bool exited = false;
-};
 
 // The player's X window, found by its title (in authoring mode followed by
 // the show's time); empty if there is none.
@@ -195,7 +138,7 @@ TEST_F(PlayerProcessTest, PlaysTheShowAndAnswersEveryKey)
 {
     writeShow();
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    PlayerProcess player(dir.path(), display.name);
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name);
     const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
 
@@ -232,7 +175,7 @@ TEST_F(PlayerProcessTest, ReturnOnTheLastSceneEndsTheShow)
     dir.write("data/globals.ksc", "new scene data\\only.ksc only\nscenes only\n");
     dir.write("data/only.ksc", "on load\nnew camera c\nend new\n");
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    PlayerProcess player(dir.path(), display.name);
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name);
     const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
     sendKey(display, window, "Return");
@@ -243,7 +186,7 @@ TEST_F(PlayerProcessTest, ReturnOnTheLastSceneEndsTheShow)
 TEST_F(PlayerProcessTest, WithoutADisplayItReportsTheVideoModeAndFails)
 {
     writeShow();
-    PlayerProcess player(dir.path(), ":97531");  // no server there
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), ":97531");  // no server there
     EXPECT_EQ(player.waitForExit(), 1);
     EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
         << player.standardError();
@@ -293,7 +236,7 @@ TEST_F(PlayerProcessTest, StartsWhereItIsToldOrSaysWhyNot)
         {{"--start", "0:20.5"}, -1, "starting at 20.50 s (frame 615) in scene \"one\""},
     };
     for (const StartCase& c : cases) {
-        PlayerProcess player(dir.path(), display.name, c.options);
+        ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, c.options);
         if (c.status < 0) {
             EXPECT_TRUE(pollUntil([&] {
                 return player.standardError().find(c.message) != std::string::npos;
@@ -316,7 +259,7 @@ TEST_F(PlayerProcessTest, AuthoringModeShowsSavedChangesInPlace)
 {
     writeSeekingShow(dir, hiddenCube);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    PlayerProcess player(dir.path(), display.name, {"--author"});
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, {"--author"});
     const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
 
@@ -347,7 +290,7 @@ TEST_F(PlayerProcessTest, AuthoringModeShowsSavedChangesInPlace)
 TEST_F(PlayerProcessTest, AuthoringModeWaitsForAShowThatDoesNotRead)
 {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    PlayerProcess player(dir.path(), display.name, {"--author"});
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, {"--author"});
     EXPECT_TRUE(pollUntil([&] {
         return player.standardError().find("cannot be read: waiting for it") != std::string::npos;
     })) << player.standardError();
@@ -423,7 +366,8 @@ TEST_F(SeekingPlayerProcess, HeldAndQueuedKeysDrawAsTheyGoAndLandWhereTheLastKey
 {
     writeSeekingShow(dir, spinningCubes(1000));
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    PlayerProcess player(dir.path(), display.name, {"--author", "--start", "one"});
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name,
+                       {"--author", "--start", "one"});
     const std::string window = waitForRunningShow(display);
     ASSERT_FALSE(window.empty()) << player.standardError();
     EXPECT_TRUE(sendKey(display, window, "space"));
@@ -473,7 +417,8 @@ TEST_F(SeekingPlayerProcess, EscapeBeforeASeekKeyEndsThePlayer)
     writeSeekingShow(dir, hiddenCube);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const char* keys : {"Escape Right", "Escape Next", "Escape Home"}) {
-        PlayerProcess player(dir.path(), display.name, {"--author", "--start", "5"});
+        ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name,
+                           {"--author", "--start", "5"});
         const std::string window = waitForRunningShow(display);
         ASSERT_FALSE(window.empty()) << player.standardError();
         kill(player.pid, SIGSTOP);
@@ -507,7 +452,7 @@ TEST_F(SeekingPlayerProcess, AQuitEndsALongSeek)
     };
     for (const LongSeekCase& c : cases) {
         SCOPED_TRACE(c.title);
-        PlayerProcess player(dir.path(), display.name, c.options);
+        ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, c.options);
         std::string window = shownWindow();
         ASSERT_FALSE(window.empty()) << player.standardError();
         if (c.rights > 0) {
@@ -539,7 +484,7 @@ TEST_F(SeekingPlayerProcess, StartWithoutMusicGoesAtMostTenMinutesIn)
     writeShowWithoutMusic(dir, 0);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const char* start : {"999999999999", "99999"}) {
-        PlayerProcess player(dir.path(), display.name, {"--start", start});
+        ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, {"--start", start});
         EXPECT_TRUE(pollUntil([&] {
             return player.standardError().find("starting at 600.00 s (frame 18000) in scene "
                                                "\"cubes\"") != std::string::npos;

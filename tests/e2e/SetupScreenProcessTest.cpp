@@ -13,6 +13,7 @@
 
 #include "shell/SetupScreen.h"
 #include "support/Polling.h"
+#include "support/ShownPlayer.h"
 #include "support/TestFiles.h"
 #include "support/VirtualDisplay.h"
 #include "support/WindowClose.h"
@@ -20,56 +21,6 @@
 // A namespace of its own: the folder's test files are compiled together, and
 // the player process tests have helpers of the same kind.
 namespace setup_screen_process {
-
-// demo_windowed with options, in a show folder, its standard output and
-// error going to files there.
-class Player {
-public:
-    Player(const std::string& showFolder, const std::string& display,
-           const std::vector<std::string>& options)
-        : folder(showFolder)
-    {
-        std::vector<char*> argv = {const_cast<char*>("demo_windowed")};
-        for (const std::string& option : options)
-            argv.push_back(const_cast<char*>(option.c_str()));
-        argv.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(folder.c_str()) != 0)
-                _exit(127);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::freopen("stdout.txt", "w", stdout);
-            std::freopen("stderr.txt", "w", stderr);
-            execv(DEMO_WINDOWED_PATH, argv.data());
-            _exit(127);
-        }
-    }
-    ~Player()
-    {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // The exit status, or -1 when it did not end in time or a signal ended it.
-    int waitForExit()
-    {
-        int status = 0;
-        if (!pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
-            return -1;
-        exited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string standardOutput() const { return fileText(folder + "/stdout.txt"); }
-    std::string standardError() const { return fileText(folder + "/stderr.txt"); }
-
-private:
-    std::string folder;
-    pid_t pid = -1;
-    bool exited = false;
-};
 
 // A window's pixel through a screenshot, as "r,g,b"; empty when unreadable.
 std::string pixelText(const VirtualDisplay& display, const std::string& window, int x, int y)
@@ -157,7 +108,7 @@ protected:
 // Down to "show in", Right to full screen, Return: the show plays full screen.
 TEST_F(SetupScreenProcess, KeysChooseHowTheShowPlays)
 {
-    Player player(dir.path(), display.name, {"--setup"});
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, {"--setup"});
     std::string window = setupWindowLighting(display, SetupScreen::modeRow);
     ASSERT_FALSE(window.empty()) << player.standardError();
     EXPECT_TRUE(sendKey(display, window, "Down"));
@@ -182,7 +133,7 @@ TEST_F(SetupScreenProcess, EscapeOrClosingQuitsWithoutPlaying)
 {
     for (const bool closing : {false, true}) {
         SCOPED_TRACE(closing ? "closed" : "Escape");
-        Player player(dir.path(), display.name, {"--setup"});
+        ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), display.name, {"--setup"});
         const std::string window = setupWindowLighting(display, SetupScreen::modeRow);
         ASSERT_FALSE(window.empty()) << player.standardError();
         if (closing)
@@ -199,7 +150,7 @@ TEST_F(SetupScreenProcess, EscapeOrClosingQuitsWithoutPlaying)
 // for its own display, and plays nothing.
 TEST_F(SetupScreenProcess, WithoutADisplayItSaysSoAndFails)
 {
-    Player player(dir.path(), ":97531", {"--setup"});  // no server there
+    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), ":97531", {"--setup"});  // no server there
     EXPECT_EQ(player.waitForExit(), 1);
     EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
         << player.standardError();
