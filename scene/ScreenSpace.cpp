@@ -52,3 +52,25 @@ void setLineWidth(float showPixels)
 {
     glLineWidth(showPixels * pictureScale);
 }
+
+void beginWindowPixels(int width, int height, float savedColour[4])
+{
+    glGetFloatv(GL_CURRENT_COLOR, savedColour);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    pushScreenSpace();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);  // y grows downwards, which turns the quads' winding
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+}
+
+void endWindowPixels(const float savedColour[4])
+{
+    popScreenSpace();
+    glPopAttrib();
+    glColor4fv(savedColour);
+}

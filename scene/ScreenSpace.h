@@ -10,6 +10,16 @@ void pushScreenSpace();
 // matrix selected.
 void popScreenSpace();
 
+// Flat drawing in window pixels with y growing downwards (the authoring
+// display, the set-up screen): both matrices pushed, an orthographic
+// projection of `width` x `height`, depth test, texturing, culling,
+// lighting, fog and alpha test off; blending is the caller's to set. The
+// current colour is kept by hand in `savedColour`: the software GL driver's
+// attribute stack was seen to leave the last colour given between glBegin
+// and glEnd in place of the saved one. endWindowPixels puts it all back.
+void beginWindowPixels(int width, int height, float savedColour[4]);
+void endWindowPixels(const float savedColour[4]);
+
 // State for pictures laid over everything drawn before them: depth test off,
 // texturing on, lighting and fog off, alpha blending on.
 void beginOverlayState();

@@ -59,32 +59,12 @@ void fillRect(int x0, int y0, int x1, int y1, HudColour colour)
     glEnd();
 }
 
-// Window pixels with y down, plain untextured blending over the frame; the
-// caller's state comes back with endDisplayState. The current colour is
-// kept by hand: the software GL driver's attribute stack was seen to leave
-// the last colour given between glBegin and glEnd in place of the saved one.
+// Window pixels with y down, plain untextured blending over the frame.
 void beginDisplayState(int width, int height, GLfloat savedColour[4])
 {
-    glGetFloatv(GL_CURRENT_COLOR, savedColour);
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-    pushScreenSpace();
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);  // y grows downwards, which turns the quads' winding
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
+    beginWindowPixels(width, height, savedColour);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-void endDisplayState(const GLfloat savedColour[4])
-{
-    popScreenSpace();
-    glPopAttrib();
-    glColor4fv(savedColour);
 }
 
 // Seconds the caller gives, kept to what the display can print and convert
@@ -273,7 +253,7 @@ void AuthorDisplay::draw(const AuthorStatus& status, const ShowTimeline& timelin
     beginDisplayState(width, height, savedColour);
     drawStrip(status, timeline, words, timelineStrip(width, height, timeline));
     drawStatusBlock(status, timeline, width);
-    endDisplayState(savedColour);
+    endWindowPixels(savedColour);
 }
 
 void AuthorDisplay::drawStatusBlock(const AuthorStatus& status, const ShowTimeline& timeline,

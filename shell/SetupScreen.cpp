@@ -252,30 +252,13 @@ void fillBox(const SetupRowBox& box, HudColour colour)
 }
 
 // The whole viewport cleared, layout pixels with y down, plain untextured
-// quads; endScreenState puts the caller's state back.
+// quads; endWindowPixels puts the caller's state back.
 void beginScreenState(GLfloat savedColour[4])
 {
-    glGetFloatv(GL_CURRENT_COLOR, savedColour);
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+    beginWindowPixels(layoutWidth, layoutHeight, savedColour);
+    glDisable(GL_BLEND);
     glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    pushScreenSpace();
-    glOrtho(0.0, layoutWidth, layoutHeight, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);  // y grows downwards, which turns the quads' winding
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-}
-
-void endScreenState(const GLfloat savedColour[4])
-{
-    popScreenSpace();
-    glPopAttrib();
-    glColor4fv(savedColour);
 }
 
 // The larger size when the text fits in `room` pixels, else the smaller.
@@ -304,7 +287,7 @@ void SetupScreenDrawing::draw(const SetupScreen& screen)
                   keysColour);
     font.drawText(rowLeft, keysTop + HudFont::lineHeight(smallScale) + rowGap,
                   "Return starts the show, Escape quits", smallScale, keysColour);
-    endScreenState(savedColour);
+    endWindowPixels(savedColour);
 }
 
 void SetupScreenDrawing::drawRow(const SetupScreen& screen, int row)
