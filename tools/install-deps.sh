@@ -4,7 +4,10 @@
 # PulseAudio and ALSA's plug-in into it for the sync measurement;
 # libxrandr-dev for the players' refresh rate, libxdamage-dev for the frame
 # watcher of bench/pacing-bench.sh);
-# with --fuzz, also clang and its sanitizer runtime for tools/fuzz.sh run.
+# with --fuzz, also clang and its sanitizer runtime for tools/fuzz.sh run;
+# with --release, what tools/release.sh packs with (patchelf to point the
+# bundled libraries at one another, dpkg-shlibdeps and file for the Debian
+# package's dependencies, lintian to check it).
 # Only missing packages are installed; runs apt-get as root or through sudo.
 set -euo pipefail
 
@@ -18,9 +21,13 @@ packages=(
   pulseaudio libpulse-dev libasound2-plugins
   openarena-081-misc
 )
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+for extra in "$@"; do
+  case $extra in
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --release) packages+=(patchelf dpkg-dev file lintian) ;;
+    *) echo "install-deps: unknown option $extra" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
