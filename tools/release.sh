@@ -6,23 +6,26 @@
 # and prints their paths and sizes. VERSION is the project's version, with the
 # commit after it where the commit is not a tagged one.
 #
-# usage: tools/release.sh [--show DIR] [--name NAME]
-#   --show DIR   the show to release (the bundled show/ without it)
-#   --name NAME  the release's name: folder, package and command (kestova)
+# usage: tools/release.sh [--show DIR] [--name NAME] [--maintainer 'NAME <ADDRESS>']
+#   --show DIR     the show to release (the bundled show/ without it)
+#   --name NAME    the release's name: folder, package and command (kestova)
+#   --maintainer   who answers for the Debian package
 set -euo pipefail
 
 usage() {
-  echo "usage: tools/release.sh [--show DIR] [--name NAME]" >&2
+  echo "usage: tools/release.sh [--show DIR] [--name NAME] [--maintainer 'NAME <ADDRESS>']" >&2
   exit 2
 }
 die() { echo "release: $*" >&2; exit 1; }
 
 show=""
 name=kestova
+maintainer=()
 while [ $# -gt 0 ]; do
   case $1 in
     --show) [ $# -ge 2 ] || usage; show=$2; shift 2 ;;
     --name) [ $# -ge 2 ] || usage; name=$2; shift 2 ;;
+    --maintainer) [ $# -ge 2 ] || usage; maintainer=(-DKESTOVA_RELEASE_MAINTAINER="$2"); shift 2 ;;
     --help|-h) usage ;;
     *) echo "release: unknown option $1" >&2; usage ;;
   esac
@@ -51,7 +54,7 @@ package() {
   echo "release: building the $layout form in $build" >&2
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTOVA_TESTS=OFF -DKESTOVA_SANITIZE=OFF \
     -DKESTOVA_BENCH=OFF -DKESTOVA_RELEASE_LAYOUT="$layout" -DKESTOVA_RELEASE_NAME="$name" \
-    -DKESTOVA_RELEASE_SHOW="$show" >&2
+    -DKESTOVA_RELEASE_SHOW="$show" "${maintainer[@]}" >&2
   cmake --build "$build" -j2 >&2
   rm -rf "$build/packages"
   (cd "$build" && cpack -B packages >&2)

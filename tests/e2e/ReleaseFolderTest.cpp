@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,6 +196,35 @@ TEST_F(ReleaseFolder, PlayHasAShortHelp)
     EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 25);
     EXPECT_NE(text.find("Escape"), std::string::npos);
     EXPECT_EQ(errors(), "");
+}
+
+// What tools/release.sh refuses before it builds anything.
+TEST(ReleaseCommand, RefusesAMissingShowABadNameAndUnknownOptions)
+{
+    TempDir dir;
+    dir.write("not a show/readme.txt", "");
+    const struct {
+        std::string arguments;
+        int status;
+        std::string error;
+    } cases[] = {
+        {"--show 'no such folder'", 1, "release: the show folder no such folder does not exist\n"},
+        {"--show 'not a show'", 1, "release: not a show holds no show: data/globals.ksc is missing\n"},
+        {"--name 'Our Demo'", 1,
+         "release: a release's name is lower-case letters, digits, + . and - (it names a Debian "
+         "package), not \"Our Demo\"\n"},
+        {"--colour blue", 2,
+         "release: unknown option --colour\nusage: tools/release.sh [--show DIR] [--name NAME] "
+         "[--maintainer 'NAME <ADDRESS>']\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "cd " + shellWord(dir.path()) + " && " TOOLS_DIR "/release.sh " +
+                                    c.arguments + " 2> errors.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        EXPECT_EQ(fileText(dir.path() + "/errors.txt"), c.error);
+    }
 }
 
 }  // namespace
