@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/OptionValues.h"
+#include "base/ShowDirectory.h"
 #include "base/ShowTime.h"
 #include "capture/VideoOptions.h"
 
@@ -67,6 +68,11 @@ bool readName(const std::string& value, std::string& name, const char* refusal, 
     return true;
 }
 
+bool readShowFolder(const std::string& value, CaptureSettings& settings, std::string& error)
+{
+    return readName(value, settings.showFolder, showFolderRefusal, error);
+}
+
 bool readOut(const std::string& value, CaptureSettings& settings, std::string& error)
 {
     return readName(value, settings.folder, "--out takes a folder name", error);
@@ -127,6 +133,7 @@ const Option options[] = {
     {"--count-frames", false, setFlag<&CaptureSettings::countFrames>},
     {"--plan", false, setFlag<&CaptureSettings::plan>},
     {"--timings", false, setFlag<&CaptureSettings::timings>},
+    {"--show", true, readShowFolder},
     {"--fps", true, readFps},
     {"--frames", true, readFrames},
     {"--size", true, readSize},
@@ -173,20 +180,23 @@ bool parseCaptureArguments(int argc, const char* const argv[], CaptureSettings& 
 std::string captureUsage()
 {
     const std::string fps = std::to_string(defaultCaptureFps);
-    return "Usage: demo_capture [--fps N] [--size WxH]\n"
+    return "Usage: demo_capture [--show DIR] [--fps N] [--size WxH]\n"
            "                    [--out FOLDER | --video FILE [--video-options TEXT]]\n"
            "                    [--from FRAME] [--frames N] [--count-frames | --plan]\n"
            "                    [--overwrite] [--timings] [--help]\n"
            "\n"
-           "Plays the show in the working directory (like the player: data\\globals.ksc\n"
-           "and the files it names) at a fixed frame rate, as fast as it can draw rather\n"
-           "than in real time, and writes every frame as FOLDER/frame_000000.png,\n"
-           "frame_000001.png, ... (RGB, 800 x 600 unless --size says otherwise) and the\n"
-           "music as FOLDER/soundtrack.wav (16-bit stereo PCM, 44.1 kHz). Time goes by\n"
-           "frame numbers and the music is rendered in step with the frames, so every\n"
-           "sync value lands on the same frame in every run and the same show gives the\n"
-           "same files.\n"
+           "Plays the show in the working directory, or in DIR with --show (like the\n"
+           "player: data\\globals.ksc and the files it names) at a fixed frame rate, as\n"
+           "fast as it can draw rather than in real time, and writes every frame as\n"
+           "FOLDER/frame_000000.png, frame_000001.png, ... (RGB, 800 x 600 unless --size\n"
+           "says otherwise) and the music as FOLDER/soundtrack.wav (16-bit stereo PCM,\n"
+           "44.1 kHz). Time goes by frame numbers and the music is rendered in step with\n"
+           "the frames, so every sync value lands on the same frame in every run and the\n"
+           "same show gives the same files.\n"
            "\n"
+           "  --show DIR     the show in the folder DIR, read as from the working\n"
+           "                 directory (the last --show counts); FOLDER and FILE stay\n"
+           "                 relative to the directory demo_capture was started in\n"
            "  --fps N        frames per second of show time, " + std::to_string(minCaptureFps) +
            " to " + std::to_string(maxCaptureFps) + " (default " + fps + "); below " +
            std::to_string(minCaptureFps) + " the\n"

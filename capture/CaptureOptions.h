@@ -21,6 +21,7 @@ struct CaptureSettings {
     int fps = defaultCaptureFps;
     int width = 800;          // frame size in pixels; another shape than 4:3 is boxed
     int height = 600;
+    std::string showFolder;   // the folder the show is read from; empty for the working one
     std::string folder = "capture";
     int64_t frameLimit = -1;  // frames to capture at most; -1 for no limit
     int64_t fromFrame = 0;    // the first frame captured; those before are stepped undrawn

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/OptionValues.h"
+#include "base/ShowDirectory.h"
 
 namespace {
 
@@ -21,6 +22,16 @@ bool readStart(const std::string& value, PlayerOptions& options, std::string& er
         return false;
     }
     options.start = value;
+    return true;
+}
+
+bool readShowFolder(const std::string& value, PlayerOptions& options, std::string& error)
+{
+    if (value.empty()) {
+        error = showFolderRefusal;
+        return false;
+    }
+    options.showFolder = value;
     return true;
 }
 
@@ -107,6 +118,7 @@ struct Option {
 const Option options[] = {
     {"--help", false, both, setFlag<&PlayerOptions::help>},
     {"-h", false, both, setFlag<&PlayerOptions::help>},
+    {"--show", true, both, readShowFolder},
     {"--author", false, both, setFlag<&PlayerOptions::author>},
     {"--start", true, both, readStart},
     {"--size", true, windowedOnly, readSize},
@@ -160,6 +172,8 @@ bool parsePlayerArguments(int argc, const char* const argv[], PlayerOptions& opt
         const std::string value = option->takesValue ? argv[++i] : "";
         if (!option->read(value, options, error))
             return false;
+        if (option->read != readShowFolder)
+            ++options.optionsGiven;
     }
     return true;
 }
@@ -173,14 +187,17 @@ std::string playerUsage(const std::string& program, PlayerKind kind)
               "                      is (800x600 without it); a mode the display does not\n"
               "                      offer is refused with the list of those it offers\n";
     const std::string shape = kind == PlayerKind::windowed ? "--size WxH" : "--mode WxH|desktop";
-    return "Usage: " + program + " [" + shape + "] [--vsync] [--max-fps N]\n"
-           "       [--audio-delay MS] [--no-sound] [--setup] [--party]\n"
+    return "Usage: " + program + " [--show DIR] [" + shape + "] [--vsync]\n"
+           "       [--max-fps N] [--audio-delay MS] [--no-sound] [--setup] [--party]\n"
            "       [--author] [--start TIME|SCENE] [--help]\n"
            "\n"
-           "Plays the show in the working directory (data\\globals.ksc and the files it\n"
-           "names). Keys: Return next scene, Escape quit, 1 to 9 run the current scene's\n"
-           "sync lists 0 to 8, F1 full screen, F2 add tmpscene.ksc to the current scene.\n"
-           "\n" +
+           "Plays the show in the working directory, or in DIR with --show\n"
+           "(data\\globals.ksc and the files it names). Keys: Return next scene, Escape\n"
+           "quit, 1 to 9 run the current scene's sync lists 0 to 8, F1 full screen, F2\n"
+           "add tmpscene.ksc to the current scene.\n"
+           "\n"
+           "  --show DIR          the show in the folder DIR, read as from the working\n"
+           "                      directory (the last --show counts)\n" +
            display +
            "                      The show's 4:3 picture is drawn as large as fits,\n"
            "                      centred, with black bars\n"

@@ -12,6 +12,12 @@ struct PlayerOptions {
     // cannot be found out.
     static constexpr int fallbackRefreshRate = 60;
 
+    std::string showFolder;  // --show: the folder the show is read from; empty for the working one
+    // How many options the command line gave, not counting --show, which
+    // says where the show is rather than how it plays: --party given alone
+    // still brings the set-up screen.
+    int optionsGiven = 0;
+
     bool author = false;  // authoring mode: keys to pause and seek, display, live reload
     std::string start;    // where to start: a time or a scene name; empty for the start
     bool help = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/ShowDirectory.h"
 #include "shell/DisplayModes.h"
 #include "shell/Player.h"
 #include "shell/PlayerOptions.h"
@@ -32,7 +33,14 @@ int main(int argc, char* argv[])
         std::fputs(playerUsage(programName, playerKind).c_str(), stdout);
         return 0;
     }
-    const SetupOutcome setup = offerSetupScreen(options, argc - 1);
+    // Before the set-up screen, so that a show folder that cannot be opened
+    // is said before any window opens, and the show that follows the screen
+    // is read from it.
+    if (!enterShowFolder(options.showFolder, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        return 1;
+    }
+    const SetupOutcome setup = offerSetupScreen(options, options.optionsGiven);
     if (setup != SetupOutcome::play)
         return setup == SetupOutcome::quit ? 0 : 1;
     // A mode the display does not offer is refused before anything is drawn.

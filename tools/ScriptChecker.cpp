@@ -19,6 +19,7 @@
 #include "assets/Material.h"
 #include "audio/SoundSong.h"
 #include "base/ReaderNotes.h"
+#include "base/ShowDirectory.h"
 #include "base/TextFile.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/MusicPlayer.h"
@@ -40,9 +41,10 @@ void printUsage(FILE* out)
 {
     std::fprintf(
         out,
-        "usage: script_checker [--help] [GLOBALS]\n"
+        "usage: script_checker [--help] [--show DIR] [GLOBALS]\n"
         "\n"
-        "Reads a show as the player does, from the folder the player runs in: the\n"
+        "Reads a show as the player does, from the folder the player runs in (the\n"
+        "working directory, or DIR with --show; the last --show counts): the\n"
         "materials file data\\materials.ksc, the globals file (GLOBALS, by default\n"
         "data\\globals.ksc), the scene scripts it declares and every image, model,\n"
         "curve and module they name. Lists, one a line as FILE:LINE: message, what\n"
@@ -63,7 +65,9 @@ void printUsage(FILE* out)
         "  - \"on sync N\" lists whose N the module never sends, lists the module\n"
         "    never reaches while their scene is shown, and scenes not in the order.\n"
         "Ends with a line counting the problems. Exit status 0 when there are none,\n"
-        "1 when some were listed, 2 for a usage error or an unreadable globals file.\n");
+        "1 when some were listed, 2 for a usage error, a show folder that cannot be\n"
+        "opened or an unreadable globals file. File names are the show's own, as\n"
+        "from its folder.\n");
 }
 
 // The player echoes globals lines and "load" arguments to standard output;
@@ -232,6 +236,34 @@ std::vector<ReaderNote> readShow(const std::string& globalsPath)
     return notes.takeNotes();
 }
 
+struct CheckerArguments {
+    std::string showFolder;  // empty for the working directory
+    std::string globalsPath = playerGlobalsPath;
+};
+
+// False for a usage error, with what is wrong in `error` where the usage
+// alone does not tell it.
+bool readArguments(const std::vector<std::string>& args, CheckerArguments& out,
+                   std::string& error)
+{
+    bool globalsGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--show") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                error = showFolderRefusal;
+                return false;
+            }
+            out.showFolder = args[++i];
+        } else if ((args[i].size() > 1 && args[i][0] == '-') || globalsGiven) {
+            return false;
+        } else {
+            out.globalsPath = args[i];
+            globalsGiven = true;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -241,12 +273,19 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
-    const bool optionGiven = !args.empty() && args[0].size() > 1 && args[0][0] == '-';
-    if (args.size() > 1 || optionGiven) {
+    CheckerArguments arguments;
+    std::string error;
+    if (!readArguments(args, arguments, error)) {
+        if (!error.empty())
+            std::fprintf(stderr, "script_checker: %s\n", error.c_str());
         printUsage(stderr);
         return 2;
     }
-    const std::string globalsPath = args.empty() ? playerGlobalsPath : args[0];
+    if (!enterShowFolder(arguments.showFolder, error)) {
+        std::fprintf(stderr, "script_checker: %s\n", error.c_str());
+        return 2;
+    }
+    const std::string& globalsPath = arguments.globalsPath;
     if (!TextFile().open(globalsPath)) {
         std::fprintf(stderr, "script_checker: %s: cannot read the globals file\n",
                      globalsPath.c_str());

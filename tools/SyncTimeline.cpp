@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/SoundSong.h"
+#include "base/ShowDirectory.h"
 #include "sequence/DemoSequence.h"
 #include "sequence/ShowTimeline.h"
 #include "sequence/SyncWords.h"
@@ -50,7 +51,7 @@ bool readSceneOrder(const std::string& path, SceneOrder& order)
 void printUsage(FILE* out)
 {
     std::fprintf(out,
-                 "usage: sync_timeline [--fps N] [--svg FILE] MODULE [GLOBALS]\n"
+                 "usage: sync_timeline [--show DIR] [--fps N] [--svg FILE] MODULE [GLOBALS]\n"
                  "\n"
                  "Lists the module's Zxx sync commands in the order they play, one a line:\n"
                  "seconds from the start of playback (rendered at 44.1 kHz, as the player\n"
@@ -72,10 +73,15 @@ void printUsage(FILE* out)
                  "does (the full line when pointed at), an axis of seconds, and the pattern\n"
                  "of each order position where its first value arrives.\n"
                  "\n"
+                 "--show DIR reads MODULE and GLOBALS in the show folder DIR, as from the\n"
+                 "working directory (the last --show counts); FILE stays relative to the\n"
+                 "directory sync_timeline was started in.\n"
+                 "\n"
                  "Exit status 1 when a file cannot be read, 2 for wrong arguments.\n");
 }
 
 struct Arguments {
+    std::string showFolder;   // empty for the working directory
     std::string modulePath;
     std::string globalsPath;  // empty without one
     std::string svgPath;      // empty without a picture to draw
@@ -101,6 +107,12 @@ bool readArguments(const std::vector<std::string>& args, Arguments& out, std::st
                 return false;
             }
             out.svgPath = args[++i];
+        } else if (args[i] == "--show") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = showFolderRefusal;
+                return false;
+            }
+            out.showFolder = args[++i];
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             error = "unknown option \"" + args[i] + "\"";
             return false;
@@ -148,6 +160,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sync_timeline: %s\n", error.c_str());
         printUsage(stderr);
         return 2;
+    }
+    // The picture goes where the command line meant it; the show's files
+    // are read, and named, as from the show's folder.
+    if (!enterShowFolder(arguments.showFolder, error, {&arguments.svgPath})) {
+        std::fprintf(stderr, "sync_timeline: %s\n", error.c_str());
+        return 1;
     }
     const std::string& modulePath = arguments.modulePath;
 

@@ -361,7 +361,7 @@ TEST_P(ScriptCheckerUsage, ExitsWithItsStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ScriptCheckerUsage, ::testing::Values(
-    UsageCase{"help", "--help", 0, "usage: script_checker [--help] [GLOBALS]"},
+    UsageCase{"help", "--help", 0, "usage: script_checker [--help] [--show DIR] [GLOBALS]"},
     UsageCase{"default_globals_missing", "", 2, "data\\globals.ksc: cannot read the globals file"},
     UsageCase{"given_globals_missing", "'none.ksc'", 2, "none.ksc: cannot read the globals file"},
     UsageCase{"two_files", "a.ksc b.ksc", 2, "usage: script_checker"},

@@ -143,10 +143,40 @@ TEST(PlayerOptions, ReadsTheDisplayPacingAndSoundOptions)
     }
 }
 
+struct ShowFolderCase {
+    std::vector<const char*> arguments;
+    std::string folder;  // the show folder read; "" when refused
+    std::string error;   // part of the message; empty when the line is valid
+};
+
+// The last --show counts, in either player; an empty one is refused.
+TEST(PlayerOptions, ReadsTheShowFolder)
+{
+    const std::vector<ShowFolderCase> cases = {
+        {{"--show", "a show"}, "a show", ""},
+        {{"--show", "../first", "--author", "--show", "second"}, "second", ""},
+        {{"--show", ""}, "", "--show takes the show's folder"},
+        {{"--show"}, "", "--show needs a value"},
+    };
+    for (const PlayerKind kind : {PlayerKind::windowed, PlayerKind::fullscreen}) {
+        for (const ShowFolderCase& c : cases) {
+            std::vector<const char*> argv = {"player"};
+            argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+            PlayerOptions options;
+            std::string error;
+            EXPECT_EQ(parsePlayerArguments(int(argv.size()), argv.data(), options, error, kind),
+                      c.error.empty())
+                << c.arguments.size() << " arguments: " << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(options.showFolder, c.folder);
+        }
+    }
+}
+
 TEST(PlayerOptions, HelpNamesEveryOptionAndKey)
 {
     const std::string usage = playerUsage("demo_windowed");
-    for (const char* part : {"Usage: demo_windowed", "--author", "--start TIME|SCENE", "--help",
+    for (const char* part : {"Usage: demo_windowed", "--show DIR", "--author", "--start TIME|SCENE", "--help",
                              "--size WxH", "--vsync", "--max-fps N", "--audio-delay MS",
                              "--no-sound", "--setup", "--party",
                              "Space", "Page Up", "Home", "loop"})

@@ -227,10 +227,13 @@ TEST(SetupScreen, ComesForSetupOrAPartyOnADisplayOfSeveralModes)
         {{"--party"}, 1, false},
         {{"--party"}, 0, false},
         {{"--party", "--vsync"}, 5, false},
+        // --show says where the show is, not how it plays: --party is still alone.
+        {{"--show", "show", "--party"}, 5, true},
+        {{"--party", "--show", "show", "--show", "other"}, 5, true},
         {{"--author"}, 5, false},
     };
     for (const WantedCase& c : cases)
-        EXPECT_EQ(setupScreenWanted(optionsOf(c.arguments), int(c.arguments.size()),
+        EXPECT_EQ(setupScreenWanted(optionsOf(c.arguments), optionsOf(c.arguments).optionsGiven,
                                     c.offeredModes),
                   c.wanted)
             << (c.arguments.empty() ? "(none)" : c.arguments[0]) << " " << c.arguments.size()

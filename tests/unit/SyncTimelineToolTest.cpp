@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SyncTimelineBadInput, ::testing::Values(
     BadInputCase{"missing_globals", "DIR/basic.xm DIR/none.ksc",
                  "DIR/none.ksc: cannot read the globals file", 1},
     BadInputCase{"folder_as_globals", "DIR/basic.xm DIR", "DIR: cannot read the globals file", 1},
-    BadInputCase{"no_arguments", "", "usage: sync_timeline [--fps N] [--svg FILE] MODULE [GLOBALS]", 2},
+    // The whole line would have its DIR taken for the test's folder.
+    BadInputCase{"no_arguments", "", "usage: sync_timeline [--show ", 2},
     BadInputCase{"unknown_option", "--fast DIR/basic.xm", "unknown option \"--fast\"", 2},
     BadInputCase{"zero_fps", "--fps 0 DIR/basic.xm", "--fps takes a whole number", 2},
     BadInputCase{"three_arguments", "DIR/basic.xm DIR/notes.txt DIR/notes.txt", "usage:", 2}),

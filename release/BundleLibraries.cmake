@@ -1,0 +1,131 @@
+# Copies into a release's lib/ every shared library its programs need that a
+# stock desktop lacks, each with its licence text beside it, and points each
+# copy's RUNPATH at its own folder so that the copies find one another.
+#
+# Never copied: what the machine's display and sound give and must stay the
+# machine's own (its OpenGL through glvnd and Mesa's drivers, X11, ALSA,
+# PulseAudio, the C and C++ runtimes), and every library those load in turn,
+# found by reading their dependencies on this machine rather than from a
+# kept list.
+#
+# Input variables: BUNDLE_PROGRAMS (installed programs), BUNDLE_DIR (the
+# folder to fill).
+
+# Install scripts start with the oldest policies.
+cmake_policy(VERSION 3.18)
+
+set(machine_own_names
+  "^ld-linux" "^libc\\.so" "^libm\\.so" "^libdl\\.so" "^libpthread\\.so" "^librt\\.so"
+  "^libstdc\\+\\+\\.so" "^libgcc_s\\.so"
+  "^libGL\\.so" "^libOpenGL\\.so" "^libGLX\\.so" "^libGLdispatch\\.so" "^libEGL\\.so"
+  "^libX11\\.so" "^libasound\\.so" "^libpulse")
+
+function(is_machine_own path result)
+  get_filename_component(name "${path}" NAME)
+  foreach(pattern ${machine_own_names})
+    if(name MATCHES "${pattern}")
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
+function(names_of paths result)
+  set(names)
+  foreach(path ${paths})
+    get_filename_component(name "${path}" NAME)
+    list(APPEND names "${name}")
+  endforeach()
+  set(${result} ${names} PARENT_SCOPE)
+endfunction()
+
+# Mesa's GLX and DRI drivers are loaded by libGL at run time, so no program
+# names them; what they link is the machine's too (LLVM's runtime, zlib and
+# the rest).
+function(mesa_drivers gl_library result)
+  get_filename_component(folder "${gl_library}" DIRECTORY)
+  file(GLOB drivers "${folder}/libGLX_mesa.so.*" "${folder}/dri/swrast_dri.so")
+  set(${result} ${drivers} PARENT_SCOPE)
+endfunction()
+
+# The Debian package a library file came from: dpkg knows each file under
+# the path its package gave, which merged /usr may hide.
+function(package_of path result)
+  get_filename_component(real "${path}" REALPATH)
+  string(REGEX REPLACE "^/usr/" "/" bare "${real}")
+  foreach(candidate "${real}" "/usr${bare}" "${bare}")
+    execute_process(COMMAND dpkg-query -S "${candidate}"
+      OUTPUT_VARIABLE owner RESULT_VARIABLE status ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0)
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      set(${result} "${owner}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "release: no Debian package owns ${real}, so its licence cannot be found")
+endfunction()
+
+# The package's copyright file, followed by the full text of each common
+# licence it only names.
+function(write_licence package destination)
+  set(copyright "/usr/share/doc/${package}/copyright")
+  if(NOT EXISTS "${copyright}")
+    message(FATAL_ERROR "release: ${package} has no ${copyright}")
+  endif()
+  file(READ "${copyright}" text)
+  string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]" named "${text}")
+  list(REMOVE_DUPLICATES named)
+  foreach(licence ${named})
+    if(EXISTS "${licence}")
+      file(READ "${licence}" licence_text)
+      string(APPEND text "\n\n----- ${licence} -----\n\n${licence_text}")
+    endif()
+  endforeach()
+  file(WRITE "${destination}" "${text}")
+endfunction()
+
+file(GET_RUNTIME_DEPENDENCIES
+  EXECUTABLES ${BUNDLE_PROGRAMS}
+  RESOLVED_DEPENDENCIES_VAR needed
+  UNRESOLVED_DEPENDENCIES_VAR unresolved)
+if(unresolved)
+  message(FATAL_ERROR "release: the programs need libraries this machine cannot find: ${unresolved}")
+endif()
+
+set(machine_roots)
+foreach(library ${needed})
+  is_machine_own("${library}" own)
+  if(own)
+    list(APPEND machine_roots "${library}")
+    get_filename_component(name "${library}" NAME)
+    if(name MATCHES "^libGL\\.so")
+      mesa_drivers("${library}" drivers)
+      list(APPEND machine_roots ${drivers})
+    endif()
+  endif()
+endforeach()
+file(GET_RUNTIME_DEPENDENCIES
+  LIBRARIES ${machine_roots}
+  RESOLVED_DEPENDENCIES_VAR machine_loads
+  UNRESOLVED_DEPENDENCIES_VAR machine_unresolved)
+names_of("${machine_roots};${machine_loads}" machine_names)
+
+file(MAKE_DIRECTORY "${BUNDLE_DIR}")
+set(bundled)
+foreach(library ${needed})
+  get_filename_component(name "${library}" NAME)
+  if(name IN_LIST machine_names OR name IN_LIST bundled)
+    continue()
+  endif()
+  list(APPEND bundled "${name}")
+  set(copy "${BUNDLE_DIR}/${name}")
+  message(STATUS "Bundling: ${copy}")
+  # The soname's link is followed: the copy is the library itself.
+  file(REMOVE "${copy}")
+  execute_process(COMMAND cp -L "${library}" "${copy}" COMMAND_ERROR_IS_FATAL ANY)
+  file(CHMOD "${copy}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  execute_process(COMMAND patchelf --set-rpath "$ORIGIN" "${copy}" COMMAND_ERROR_IS_FATAL ANY)
+  package_of("${library}" package)
+  write_licence("${package}" "${copy}.copyright")
+endforeach()
