@@ -39,6 +39,7 @@ started_pids=()         # processes the exit trap stops (each its own session)
 results=()              # one "passed|failed: what" line per check
 figures=()              # measured figures for the summary
 notes=()                # what the summary tells without judging it
+summary_printed=false
 
 usage() {
   sed -n 's/^# usage: //p' "$0" >&2
@@ -73,6 +74,7 @@ check() { # check WHAT COMMAND...: passed when the command succeeds
 note() { notes+=("$*"); say "$*"; }
 
 print_summary() {
+  summary_printed=true
   echo
   echo "==== clean-machine summary"
   local line
@@ -217,9 +219,11 @@ free_display_number() {
 
 # -br: a black root window, so that the first non-black screen is the
 # player's first frame. -fbdir: the screen in a file the host can read.
-# -displayfd: the server writes its number there once it takes clients; a
-# player that connects before that may find no X server and fall back to
-# SDL's text-mode drivers.
+# -displayfd: the server writes its number there once it takes clients.
+# -noreset: a desktop's X server never finds itself without clients, but a
+# bare Xvfb resets when its last one leaves, and --party's set-up probe (a
+# child process) is the first to leave: a player connecting during that
+# reset falls back to SDL's text-mode drivers or crashes.
 start_xvfb() { # start_xvfb ROOT LABEL
   local root=$1 label=$2 ready=$work/$2.xvfb-ready waited
   display_number=$(free_display_number)
@@ -227,7 +231,7 @@ start_xvfb() { # start_xvfb ROOT LABEL
   framebuffer=$root/tmp/fb/Xvfb_screen0
   rm -f "$framebuffer" "$ready"
   setsid chroot "$root" env -i PATH=/usr/bin:/bin Xvfb ":$display_number" -screen 0 "$screen" \
-    -fbdir /tmp/fb -nolisten tcp -br -displayfd 3 3> "$ready" > "$work/$label.xvfb.log" 2>&1 &
+    -fbdir /tmp/fb -nolisten tcp -br -noreset -displayfd 3 3> "$ready" > "$work/$label.xvfb.log" 2>&1 &
   xvfb_pid=$!
   started_pids+=("$xvfb_pid")
   for waited in $(seq 100); do
@@ -402,7 +406,7 @@ is_elf() { cmp -s -n 4 "$1" <(printf '\177ELF'); }
 elf_files() {
   local file
   find "$@" -type f 2>/dev/null | sort | while IFS= read -r file; do
-    is_elf "$file" && echo "$file"
+    if is_elf "$file"; then echo "$file"; fi
   done
 }
 
@@ -412,15 +416,24 @@ unresolved_libraries() { # unresolved_libraries ROOT HOST_PATH...
   local root=$1 file inside; shift
   elf_files "$@" | while IFS= read -r file; do
     inside=${file#"$root"}
-    in_root "$root" ldd "$inside" 2>&1 | awk -v file="$inside" '/not found/ { print file ": " $1 }'
+    { in_root "$root" ldd "$inside" 2>&1 || true; } |
+      awk -v file="$inside" '/not found/ { print $1, file }'
   done
+}
+
+# "LIBRARY FILE" lines to one line a library: "LIBRARY (for FOLDER/FILE, ...)",
+# each file named by its last two path parts (bin/demo_windowed).
+by_library() {
+  awk '{ n = split($0, part, "/"); file = part[n - 1] "/" part[n]
+         needers[$1] = seen[$1]++ ? needers[$1] ", " file : file }
+       END { for (library in needers) print library " (for " needers[library] ")" }'
 }
 
 check_libraries_found() { # check_libraries_found ROOT WHAT HOST_PATH...
   local root=$1 what=$2 missing count; shift 2
   count=$(elf_files "$@" | wc -l)
-  missing=$(unresolved_libraries "$root" "$@")
-  check "$what: ldd found every library of its $count ELF files${missing:+; not found: $(echo "$missing" | paste -sd',' | sed 's/,/, /g')}" \
+  missing=$(unresolved_libraries "$root" "$@" | by_library)
+  check "$what: ldd found every library of its $count ELF files${missing:+; not found: $(echo "$missing" | paste -sd';' | sed 's/;/; /g')}" \
     empty "$missing"
 }
 
@@ -514,10 +527,16 @@ check_package_machine() {
   note_leftovers "$root" package "$root/tmp/.kestova-clean-marker"
 }
 
+# On every exit: stop what is still running, take the roots' mounts down,
+# and, where the check itself broke off, still tell what it had found.
 cleanup() {
-  local pid root
+  local status=$? pid root
   for pid in "${started_pids[@]}"; do stop_process "$pid"; done
   for root in "${mounted_roots[@]}"; do unmount_root "$root"; done
+  if ! $summary_printed && [ -n "$work" ]; then
+    record failed "the check itself stopped early (status $status)"
+    print_summary
+  fi
 }
 
 main() {
