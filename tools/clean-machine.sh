@@ -49,8 +49,8 @@ usage() {
 parse_arguments() {
   while [ $# -gt 0 ]; do
     case $1 in
-      --archive) archive=$(realpath "$2"); shift 2 ;;
-      --deb) deb=$(realpath "$2"); shift 2 ;;
+      --archive) [ $# -ge 2 ] || usage; archive=$(realpath "$2"); shift 2 ;;
+      --deb) [ $# -ge 2 ] || usage; deb=$(realpath "$2"); shift 2 ;;
       --skip-build) skip_build=true; shift ;;
       *) usage ;;
     esac
@@ -189,7 +189,7 @@ fresh_root() { # fresh_root DIR: the cached bare root, mounted and online
 
 in_root() { # in_root ROOT COMMAND...: as root inside, with a plain environment
   local root=$1; shift
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
 }
 
 apt_install() { # apt_install ROOT LOG PACKAGE...
@@ -230,7 +230,7 @@ start_xvfb() { # start_xvfb ROOT LABEL
   mkdir -p "$root/tmp/fb"
   framebuffer=$root/tmp/fb/Xvfb_screen0
   rm -f "$framebuffer" "$ready"
-  setsid chroot "$root" env -i PATH=/usr/bin:/bin Xvfb ":$display_number" -screen 0 "$screen" \
+  setsid chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin Xvfb ":$display_number" -screen 0 "$screen" \
     -fbdir /tmp/fb -nolisten tcp -br -noreset -displayfd 3 3> "$ready" > "$work/$label.xvfb.log" 2>&1 &
   xvfb_pid=$!
   started_pids+=("$xvfb_pid")
@@ -273,7 +273,7 @@ stop_xvfb() {
 # The watch's clock starts here: its first_lit_seconds is counted from now.
 start_watch() { # start_watch LABEL
   watch_label=$1
-  python3 "$watcher" watch "$framebuffer" --interval 0.25 --log "$work/$1.samples" \
+  python3 "$watcher" watch "$framebuffer" --log "$work/$1.samples" \
     > "$work/$1.screen" &
   watch_pid=$!
   started_pids+=("$watch_pid")
@@ -288,6 +288,12 @@ stop_watch() {
 
 screen_figure() { # screen_figure LABEL NAME: one value of the watch's summary
   sed -n "s/^$2=//p" "$work/$1.screen"
+}
+
+first_frame_seconds() { # first_frame_seconds LABEL: "1.23 s", or "none shown"
+  local seconds
+  seconds=$(screen_figure "$1" first_lit_seconds)
+  case $seconds in -*|"") echo "none shown" ;; *) echo "$seconds s" ;; esac
 }
 
 # ---- playing the show ----------------------------------------------------
@@ -313,7 +319,7 @@ play_as_user() { # play_as_user ROOT LABEL COMMAND...
   filter=$!
   setsid strace -f --seccomp-bpf -qq -e trace=%file -e status=failed -o "$work/$label.failed-calls" \
     chroot --userspec="$player_user:$player_user" "$root" \
-    env -i HOME="/home/$player_user" USER="$player_user" LOGNAME="$player_user" \
+    /usr/bin/env -i HOME="/home/$player_user" USER="$player_user" LOGNAME="$player_user" \
     PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY=":$display_number" \
     sh -c 'cd /tmp && exec "$@"' player "$@" > "$fifo" 2> "$work/$label.stderr" &
   pid=$!
@@ -344,11 +350,14 @@ loader_messages() { # loader_messages LABEL
     "$work/$1.stderr" || true
 }
 
-# A write into the release's read-only folder fails with EROFS, whether or
-# not the player says so: its failed file calls, traced from outside the
-# root, tell.
-read_only_complaints() { # read_only_complaints LABEL
-  grep -h 'EROFS' "$work/$1.failed-calls" "$work/$1.stderr" | sort -u | head -n 5 || true
+# A write into the release's read-only folder fails with EROFS, and one
+# where the user may not write with EACCES, whether or not the player says
+# so: its failed file calls, traced from outside the root, tell.
+refused_writes() { # refused_writes LABEL
+  local opened_to_write='(open|openat|creat)\(.*(O_WRONLY|O_RDWR|O_CREAT).*EACCES'
+  local changing='(mkdir|mkdirat|rename|renameat2?|unlink|unlinkat|link|linkat|symlink|symlinkat|truncate|chmod|fchmodat|utimensat)\(.*EACCES'
+  sed 's/^[0-9]* *//' "$work/$1.failed-calls" |
+    grep -E "EROFS|^$opened_to_write|^$changing" | sort -u | head -n 5 || true
 }
 
 # The lines the player printed on standard error that were not about the
@@ -389,8 +398,9 @@ judge_run() { # judge_run LABEL WHAT
     real_time "$run_seconds"
   messages=$(loader_messages "$label")
   check "$what: no loader or GL driver messages${messages:+: $messages}" empty "$messages"
-  messages=$(read_only_complaints "$label")
-  check "$what: wrote nothing into its read-only folder${messages:+: $messages}" empty "$messages"
+  messages=$(refused_writes "$label")
+  check "$what: tried no write that its folder or the system refused${messages:+: $messages}" \
+    empty "$messages"
   messages=$(other_stderr_lines "$label")
   [ -z "$messages" ] || note "$what: standard error also said: $(echo "$messages" | paste -sd'|')"
   if grep -q '^ALSA lib ' "$work/$label.stderr"; then
@@ -493,7 +503,7 @@ check_archive_machine() {
   mount -o remount,bind,ro "$root$media_dir" "$root$media_dir"
   play_and_judge "$root" archive-play "archive: play" "$release/play"
   figures+=("archive: $(basename "$archive"), $(mebibytes "$(stat -c %s "$archive")") MiB")
-  figures+=("archive: from the start of unpacking to the first frame: $(screen_figure archive-play first_lit_seconds) s")
+  figures+=("archive: from the start of unpacking to the first frame: $(first_frame_seconds archive-play)")
 
   play_and_judge "$root" archive-windowed "archive: demo_windowed" "$release/demo_windowed"
 
@@ -523,7 +533,7 @@ check_package_machine() {
   add_player_user "$root"
   touch "$root/tmp/.kestova-clean-marker"
   play_and_judge "$root" package-play "package: kestova" kestova
-  figures+=("package: from starting kestova to the first frame: $(screen_figure package-play first_lit_seconds) s")
+  figures+=("package: from starting kestova to the first frame: $(first_frame_seconds package-play)")
   note_leftovers "$root" package "$root/tmp/.kestova-clean-marker"
 }
 

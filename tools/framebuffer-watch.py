@@ -8,8 +8,10 @@ the server runs in, sees the picture by reading that file.
   framebuffer-watch.py pixel XWD_FILE
       prints the middle pixel (RRGGBB) and whether any pixel is not black
   framebuffer-watch.py watch XWD_FILE [--interval S] [--log FILE]
-      samples the screen every S seconds (0.25) until SIGTERM or SIGINT,
-      logs one line a sample, then prints a summary as NAME=VALUE lines:
+      samples the screen every S seconds (0.25; every 0.05 s until the
+      first lit screen, whose time is the figure most looked at) until
+      SIGTERM or SIGINT, logs one line a sample, then prints a summary as
+      NAME=VALUE lines:
       samples, lit_samples (any pixel not black), middle_lit_samples,
       first_lit_seconds (since the watch began; -1 if never),
       last_middle (RRGGBB)
@@ -24,6 +26,7 @@ XWD_FILE_VERSION = 7
 Z_PIXMAP = 2
 HEADER_FIELDS = 25
 COLOR_ENTRY_BYTES = 12
+FIRST_LIT_INTERVAL = 0.05
 
 
 class Screen:
@@ -154,7 +157,7 @@ def watch(path, interval, log_path):
     counts = Watch(path, log)
     while not stopping:
         counts.sample()
-        time.sleep(interval)
+        time.sleep(interval if counts.first_lit >= 0 else min(interval, FIRST_LIT_INTERVAL))
     sys.stdout.write(counts.summary())
 
 
