@@ -113,14 +113,14 @@ TEST_F(ReleaseFolder, EachLauncherPlaysTheShowBesideItFromAnyFolderWritingNothin
     for (const char* launcher : {"play", "demo_fullscreen", "demo_windowed"}) {
         SCOPED_TRACE(launcher);
         auto player = run({release + "/" + launcher}, display.name);
-        std::string window;
-        ASSERT_TRUE(pollUntil([&] {
-            window = display.run("xdotool search --name '^Kestova$' 2>/dev/null | tail -n 1");
-            return !window.empty() || !player->running();
+        // Return on the show's only scene ends it. The window is looked for
+        // afresh each time: SDL makes and drops a window of the same title
+        // before the one that reads the keys.
+        EXPECT_TRUE(pollUntil([&] {
+            display.run("xdotool search --name '^Kestova$' 2>/dev/null | tail -n 1 | "
+                        "xargs -r -I{} xdotool key --window {} Return 2>/dev/null");
+            return !player->running();
         })) << errors();
-        ASSERT_FALSE(window.empty()) << errors();
-        // Return on the show's only scene ends it.
-        display.run("xdotool key --window " + window + " Return 2>/dev/null");
         EXPECT_EQ(player->waitForExit(60), 0);
         EXPECT_EQ(output(), "\"new scene data\\only.ksc only\"\nfrom-the-release\n\"scenes only\"\n");
         EXPECT_EQ(errors(), "");
