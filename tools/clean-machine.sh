@@ -8,9 +8,12 @@
 # usage: tools/clean-machine.sh [--archive FILE.tar.gz] [--deb FILE.deb] [--skip-build]
 #   Without --archive/--deb it runs tools/release.sh first (unless
 #   --skip-build) and takes the newest archive and package under dist/.
-# Needs root (debootstrap, chroot, mounts) and takes about 15 minutes: the
-# show plays three times. The bare root is cached under
-# ${XDG_CACHE_HOME:-$HOME/.cache}/kestova/, so only the first run bootstraps.
+# Needs root (debootstrap, chroot, mounts) and takes about 10 minutes besides
+# the release's build: the show plays three times. The bare root is cached
+# under ${XDG_CACHE_HOME:-$HOME/.cache}/kestova/, so only the first run
+# bootstraps (2 minutes more). The roots stay, unmounted, in
+# /tmp/kestova-clean-archive and /tmp/kestova-clean-deb until the next run;
+# the logs in /tmp/kestova-clean-logs.*.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -412,7 +415,10 @@ judge_run() { # judge_run LABEL WHAT
 
 is_elf() { cmp -s -n 4 "$1" <(printf '\177ELF'); }
 
-# The ELF files under the given host paths (files and folders), as host paths.
+# The ELF files under the given host paths (files and folders), as host
+# paths. Symbolic links are left out: the package's /usr/bin/NAME-* point
+# into /usr/lib/NAME/, which is checked itself, and a link's absolute target
+# would be read from the host rather than the root.
 elf_files() {
   local file
   find "$@" -type f 2>/dev/null | sort | while IFS= read -r file; do
