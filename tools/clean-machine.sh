@@ -208,7 +208,7 @@ add_player_user() {
 
 # ---- the virtual display and the watch on it -----------------------------
 
-xvfb_pid="" display_number="" framebuffer="" watch_pid="" watch_label=""
+xvfb_pid="" display_number="" framebuffer="" watch_pid=""
 
 # A display number no X server of this machine uses: Xvfb's abstract socket
 # is shared with the host and its other chroots, whatever /tmp it sees.
@@ -228,7 +228,7 @@ free_display_number() {
 # child process) is the first to leave: a player connecting during that
 # reset falls back to SDL's text-mode drivers or crashes.
 start_xvfb() { # start_xvfb ROOT LABEL
-  local root=$1 label=$2 ready=$work/$2.xvfb-ready waited
+  local root=$1 label=$2 ready=$work/$2.xvfb-ready
   display_number=$(free_display_number)
   mkdir -p "$root/tmp/fb"
   framebuffer=$root/tmp/fb/Xvfb_screen0
@@ -237,7 +237,7 @@ start_xvfb() { # start_xvfb ROOT LABEL
     -fbdir /tmp/fb -nolisten tcp -br -noreset -displayfd 3 3> "$ready" > "$work/$label.xvfb.log" 2>&1 &
   xvfb_pid=$!
   started_pids+=("$xvfb_pid")
-  for waited in $(seq 100); do
+  for _ in $(seq 100); do
     [ -s "$ready" ] && [ -f "$framebuffer" ] && return 0
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
@@ -255,10 +255,10 @@ forget() {
 }
 
 stop_process() { # stop_process PID: its whole session, politely first
-  local pid=$1 waited
+  local pid=$1
   kill -0 "$pid" 2>/dev/null || return 0
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
-  for waited in $(seq 20); do
+  for _ in $(seq 20); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.25
   done
@@ -275,7 +275,6 @@ stop_xvfb() {
 
 # The watch's clock starts here: its first_lit_seconds is counted from now.
 start_watch() { # start_watch LABEL
-  watch_label=$1
   python3 "$watcher" watch "$framebuffer" --log "$work/$1.samples" \
     > "$work/$1.screen" &
   watch_pid=$!
@@ -531,7 +530,8 @@ check_package_machine() {
     return
   fi
   record passed "package: apt-get installs $name with the libraries it depends on"
-  check_libraries_found "$root" "package" "$root/usr/lib/kestova" $(ls -d "$root"/usr/bin/kestova-* 2>/dev/null)
+  local commands=("$root"/usr/bin/kestova-*)
+  check_libraries_found "$root" "package" "$root/usr/lib/kestova" "${commands[@]}"
   if ! apt_install "$root" "$work/package.apt.log" xvfb; then
     record failed "package: installing xvfb (see $work/package.apt.log)"
     return
