@@ -4,9 +4,10 @@
 #
 # Never copied: what the machine's display and sound give and must stay the
 # machine's own (its OpenGL through glvnd and Mesa's drivers, X11, ALSA,
-# PulseAudio, the C and C++ runtimes), and every library those load in turn,
-# found by reading their dependencies on this machine rather than from a
-# kept list.
+# PulseAudio, the C and C++ runtimes), every library those load in turn, and
+# everything the packages of those libraries and of the X server bring with
+# them (the X server brings libpng, libXrandr and libXrender, for example).
+# All of that is read from this machine rather than from a kept list.
 #
 # Input variables: BUNDLE_PROGRAMS (installed programs), BUNDLE_DIR (the
 # folder to fill).
@@ -85,6 +86,67 @@ function(write_licence package destination)
   file(WRITE "${destination}" "${text}")
 endfunction()
 
+# Every installed package's name with what it depends on, one a line.
+function(read_installed_dependencies)
+  execute_process(
+    COMMAND dpkg-query -W "-f=\${db:Status-Abbrev}|\${Package}|\${Pre-Depends}, \${Depends}\n"
+    OUTPUT_VARIABLE rows COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE ";" "," rows "${rows}")
+  string(REPLACE "\n" ";" rows "${rows}")
+  set(installed)
+  foreach(row ${rows})
+    if(NOT row MATCHES "^ii +\\|([^|]+)\\|(.*)$")
+      continue()
+    endif()
+    set(package "${CMAKE_MATCH_1}")
+    # Versions and architectures aside; either side of an alternative may
+    # be the one installed.
+    string(REGEX REPLACE "\\([^)]*\\)|:[a-z0-9]+" "" depends "${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "[ ,|]+" ";" depends "${depends}")
+    list(APPEND installed "${package}")
+    set(depends_${package} ${depends} PARENT_SCOPE)
+  endforeach()
+  set(installed_packages ${installed} PARENT_SCOPE)
+endfunction()
+
+# `packages` and everything they depend on, as installed here.
+function(installed_closure packages result)
+  set(closure)
+  set(queue ${packages})
+  while(queue)
+    list(POP_FRONT queue package)
+    if(package IN_LIST closure OR NOT package IN_LIST installed_packages)
+      continue()
+    endif()
+    list(APPEND closure "${package}")
+    list(APPEND queue ${depends_${package}})
+  endwhile()
+  set(${result} ${closure} PARENT_SCOPE)
+endfunction()
+
+# The X server's package: a desktop has it, and with it what it brings.
+function(x_server_package result)
+  set(${result} "" PARENT_SCOPE)
+  find_program(x_server NAMES Xorg Xvfb PATHS /usr/lib/xorg NO_CACHE)
+  if(x_server)
+    package_of("${x_server}" package)
+    set(${result} "${package}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A bundled library built against glvnd's libOpenGL.so.0 (Debian's GLU)
+# takes its GL functions from libGL.so.1 instead: every system with OpenGL
+# has libGL.so.1, which holds the same functions, while libOpenGL.so.0 is a
+# package of its own that a desktop may lack.
+function(use_machine_gl copy)
+  execute_process(COMMAND patchelf --print-needed "${copy}" OUTPUT_VARIABLE needs
+                  COMMAND_ERROR_IS_FATAL ANY)
+  if(needs MATCHES "(^|\n)libOpenGL\\.so\\.0\n")
+    execute_process(COMMAND patchelf --replace-needed libOpenGL.so.0 libGL.so.1 "${copy}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endfunction()
+
 file(GET_RUNTIME_DEPENDENCIES
   EXECUTABLES ${BUNDLE_PROGRAMS}
   RESOLVED_DEPENDENCIES_VAR needed
@@ -111,11 +173,24 @@ file(GET_RUNTIME_DEPENDENCIES
   UNRESOLVED_DEPENDENCIES_VAR machine_unresolved)
 names_of("${machine_roots};${machine_loads}" machine_names)
 
+read_installed_dependencies()
+set(machine_packages)
+foreach(library ${machine_roots})
+  package_of("${library}" package)
+  list(APPEND machine_packages "${package}")
+endforeach()
+x_server_package(server)
+installed_closure("${machine_packages};${server}" machine_closure)
+
 file(MAKE_DIRECTORY "${BUNDLE_DIR}")
 set(bundled)
 foreach(library ${needed})
   get_filename_component(name "${library}" NAME)
   if(name IN_LIST machine_names OR name IN_LIST bundled)
+    continue()
+  endif()
+  package_of("${library}" package)
+  if(package IN_LIST machine_closure)
     continue()
   endif()
   list(APPEND bundled "${name}")
@@ -126,6 +201,6 @@ foreach(library ${needed})
   execute_process(COMMAND cp -L "${library}" "${copy}" COMMAND_ERROR_IS_FATAL ANY)
   file(CHMOD "${copy}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   execute_process(COMMAND patchelf --set-rpath "$ORIGIN" "${copy}" COMMAND_ERROR_IS_FATAL ANY)
-  package_of("${library}" package)
+  use_machine_gl("${copy}")
   write_licence("${package}" "${copy}.copyright")
 endforeach()
