@@ -51,7 +51,13 @@ void handlePlayerKey(SDLKey key)
 
 bool openDisplay(Uint32 videoFlags, int width, int height, bool vsync)
 {
-    SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    // Without a video subsystem SDL's window and GL calls would act on
+    // nothing (SDL_GL_SetAttribute writes through a null device).
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
     SDL_WM_SetCaption("Kestova", nullptr);
     // Without --vsync the driver keeps its own default, as it always has.
     if (vsync)

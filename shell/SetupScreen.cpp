@@ -1,6 +1,7 @@
 #include "shell/SetupScreen.h"
 
 #include <GL/gl.h>
+#include <X11/Xlib.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -441,6 +442,17 @@ pid_t forkForSetup()
     return fork();
 }
 
+// The set-up screen's process may be the X server's only client. A server
+// started for the show alone (xinit, a bare Xvfb) resets when its last
+// client leaves, and a player that connects during the reset finds no
+// display. So the player holds a connection of its own from before that
+// process starts to its end.
+void holdDisplayServer()
+{
+    static Display* const held = XOpenDisplay(nullptr);
+    (void)held;
+}
+
 }  // namespace
 
 // The screen runs in a child process: the player then starts SDL and the GL
@@ -451,6 +463,7 @@ SetupOutcome offerSetupScreen(PlayerOptions& options, int optionCount)
 {
     if (!options.setup && !options.party)
         return SetupOutcome::play;
+    holdDisplayServer();
     int ends[2];
     const pid_t child = pipe(ends) == 0 ? forkForSetup() : -1;
     if (child < 0) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/Polling.h"
 #include "support/ShownPlayer.h"
@@ -186,11 +187,15 @@ TEST_F(PlayerProcessTest, ReturnOnTheLastSceneEndsTheShow)
 TEST_F(PlayerProcessTest, WithoutADisplayItReportsTheVideoModeAndFails)
 {
     writeShow();
-    ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), ":97531");  // no server there
-    EXPECT_EQ(player.waitForExit(), 1);
-    EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
-        << player.standardError();
-    EXPECT_EQ(player.standardOutput(), "");
+    // --vsync is set on the video subsystem, which SDL never started here.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--vsync"}}) {
+        SCOPED_TRACE(options.empty() ? "no options" : options[0]);
+        ShownPlayer player(DEMO_WINDOWED_PATH, dir.path(), ":97531", options);  // no server there
+        EXPECT_EQ(player.waitForExit(), 1);
+        EXPECT_EQ(player.standardError().rfind("Couldn't set GL mode: ", 0), 0u)
+            << player.standardError();
+        EXPECT_EQ(player.standardOutput(), "");
+    }
 }
 
 // --- seeking and authoring mode -----------------------------------------------

@@ -157,4 +157,28 @@ TEST_F(SetupScreenProcess, WithoutADisplayItSaysSoAndFails)
     EXPECT_EQ(player.standardOutput(), "");
 }
 
+// An X server started for the show alone (xinit, a bare Xvfb) resets when its
+// last client leaves. Under --party the set-up screen's process opens the
+// display to count its modes (one here, so no screen shows) and leaves; were
+// it the last client, the player would connect during the reset and find no
+// display. X hands each client's resources the base of its slot, the first
+// client's 0x200000: a player window above that range shows the server kept
+// a client from before the set-up process to the play.
+TEST(SetupScreenServer, APartyKeepsAServerOfItsOwnFromResetting)
+{
+    VirtualDisplay display(1024, 768, true);
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    TempDir dir;
+    writeShow(dir);
+    ShownPlayer player(DEMO_FULLSCREEN_PATH, dir.path(), display.name, {"--party"});
+    // Nothing of the test's own connects before the player shows the show.
+    ASSERT_TRUE(pollUntil([&] { return player.standardOutput() == playedShowEcho; }))
+        << player.standardError();
+    const std::string window = display.run("xdotool search --name '^Kestova$' | tail -n 1");
+    ASSERT_FALSE(window.empty());
+    EXPECT_GE(std::stoul(window), 0x400000ul);
+    sendKey(display, window, "Escape");
+    EXPECT_EQ(player.waitForExit(), 0) << player.standardError();
+}
+
 }  // namespace setup_screen_process

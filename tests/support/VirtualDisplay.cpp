@@ -5,7 +5,7 @@
 
 #include "support/TestFiles.h"
 
-VirtualDisplay::VirtualDisplay(int width, int height)
+VirtualDisplay::VirtualDisplay(int width, int height, bool resetsWhenLastClientLeaves)
 {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int ready[2];
@@ -13,7 +13,9 @@ VirtualDisplay::VirtualDisplay(int width, int height)
         return;
     ChildLaunch launch;
     launch.argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                   "-nolisten", "tcp", "-noreset", "-br"};
+                   "-nolisten", "tcp", "-br"};
+    if (!resetsWhenLastClientLeaves)
+        launch.argv.push_back("-noreset");
     launch.keptDescriptor = ready[1];
     server = std::make_unique<ChildProcess>(launch);
     close(ready[1]);

@@ -11,7 +11,11 @@
 // Stopped with the object, or by the kernel when the test program dies.
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int width = 1024, int height = 768);
+    // With `resetsWhenLastClientLeaves` it behaves as a server started for
+    // one program does (xinit): it starts afresh each time its last client
+    // disconnects.
+    explicit VirtualDisplay(int width = 1024, int height = 768,
+                            bool resetsWhenLastClientLeaves = false);
 
     // `line`, a shell command line of X clients, as it runs on this display.
     std::string command(const std::string& line) const { return "DISPLAY=" + name + " " + line; }
