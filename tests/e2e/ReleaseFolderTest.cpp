@@ -132,16 +132,24 @@ TEST_F(ReleaseFolder, BringsTheLibrariesAStockDesktopLacksWithTheirLicences)
 {
     ASSERT_TRUE(installed) << fileText(base->path() + "/install.log");
     const std::string lib = release + "/lib/";
-    for (const char* library : {"libSDL-1.2.so.0", "libopenmpt.so.0", "libGLU.so.1", "libpng16.so.16"}) {
+    for (const char* library : {"libSDL-1.2.so.0", "libopenmpt.so.0", "libGLU.so.1"}) {
         SCOPED_TRACE(library);
         EXPECT_EQ(access((lib + library).c_str(), R_OK), 0);
         EXPECT_NE(fileText(lib + library + ".copyright").find("Copyright"), std::string::npos);
     }
-    // The display's, the sound's and the C and C++ runtimes stay the machine's.
-    for (const char* library : {"libGL.so.1", "libGLX.so.0", "libX11.so.6", "libxcb.so.1",
-                                "libasound.so.2", "libpulse.so.0", "libc.so.6", "libstdc++.so.6",
-                                "libz.so.1"})
+    // The display's, the sound's and the C and C++ runtimes stay the machine's,
+    // with what their packages and the X server's bring.
+    for (const char* library :
+         {"libGL.so.1", "libGLX.so.0", "libOpenGL.so.0", "libX11.so.6", "libxcb.so.1",
+          "libasound.so.2", "libpulse.so.0", "libc.so.6", "libstdc++.so.6", "libz.so.1",
+          "libpng16.so.16", "libXrandr.so.2", "libXrender.so.1"})
         EXPECT_NE(access((lib + library).c_str(), F_OK), 0) << library;
+    // GLU takes its GL functions from libGL.so.1, which every system with
+    // OpenGL has, not from glvnd's libOpenGL.so.0, which a desktop may lack.
+    const std::string gluNeeds =
+        commandOutput("patchelf --print-needed " + shellWord(lib + "libGLU.so.1"));
+    EXPECT_NE(gluNeeds.find("libGL.so.1"), std::string::npos) << gluNeeds;
+    EXPECT_EQ(gluNeeds.find("libOpenGL"), std::string::npos) << gluNeeds;
     // Every copy has its licence, and the programs find the copies through
     // their own RUNPATH, with no variable set.
     EXPECT_EQ(commandOutput("cd " + shellWord(lib) +
