@@ -165,3 +165,19 @@ void HudFont::makeSheet()
     glPopAttrib();
     sheet.pixels.reset();  // GL holds the glyphs now
 }
+
+void emitHudRect(int x0, int y0, int x1, int y1, HudColour colour)
+{
+    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
+    glVertex2i(x0, y0);
+    glVertex2i(x0, y1);
+    glVertex2i(x1, y1);
+    glVertex2i(x1, y0);
+}
+
+void fillHudRect(int x0, int y0, int x1, int y1, HudColour colour)
+{
+    glBegin(GL_QUADS);
+    emitHudRect(x0, y0, x1, y1, colour);
+    glEnd();
+}

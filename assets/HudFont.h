@@ -9,6 +9,12 @@ struct HudColour {
     float red, green, blue, alpha;
 };
 
+// A rectangle from (x0, y0) to (x1, y1) in the units of the current matrices
+// (window pixels, as for the text), untextured, in one colour. emitHudRect
+// goes inside an open glBegin(GL_QUADS), so that many make one primitive.
+void emitHudRect(int x0, int y0, int x1, int y1, HudColour colour);
+void fillHudRect(int x0, int y0, int x1, int y1, HudColour colour);
+
 // A small fixed-width bitmap font built into the program, for text laid over
 // the finished picture in window pixels (the authoring display). It needs no
 // file, so it shows even when the show's own font sheets are missing. It

@@ -4,9 +4,10 @@
 #
 # Never copied: what the machine's display and sound give and must stay the
 # machine's own (its OpenGL through glvnd and Mesa's drivers, X11, ALSA,
-# PulseAudio, the C and C++ runtimes), every library those load in turn, and
-# everything the packages of those libraries and of the X server bring with
-# them (the X server brings libpng, libXrandr and libXrender, for example).
+# PulseAudio, the C and C++ runtimes), and everything the packages of those
+# libraries and of the X server bring with them, every library those load
+# in turn included (the X server brings libpng, libXrandr and libXrender, for
+# example).
 # All of that is read from this machine rather than from a kept list.
 #
 # Input variables: BUNDLE_PROGRAMS (installed programs), BUNDLE_DIR (the
@@ -30,15 +31,6 @@ function(is_machine_own path result)
     endif()
   endforeach()
   set(${result} FALSE PARENT_SCOPE)
-endfunction()
-
-function(names_of paths result)
-  set(names)
-  foreach(path ${paths})
-    get_filename_component(name "${path}" NAME)
-    list(APPEND names "${name}")
-  endforeach()
-  set(${result} ${names} PARENT_SCOPE)
 endfunction()
 
 # Mesa's GLX and DRI drivers are loaded by libGL at run time, so no program
@@ -167,12 +159,8 @@ foreach(library ${needed})
     endif()
   endif()
 endforeach()
-file(GET_RUNTIME_DEPENDENCIES
-  LIBRARIES ${machine_roots}
-  RESOLVED_DEPENDENCIES_VAR machine_loads
-  UNRESOLVED_DEPENDENCIES_VAR machine_unresolved)
-names_of("${machine_roots};${machine_loads}" machine_names)
-
+# Debian's package dependencies hold every library a package's files load,
+# so the closure of the roots' packages holds all those load in turn.
 read_installed_dependencies()
 set(machine_packages)
 foreach(library ${machine_roots})
@@ -186,7 +174,7 @@ file(MAKE_DIRECTORY "${BUNDLE_DIR}")
 set(bundled)
 foreach(library ${needed})
   get_filename_component(name "${library}" NAME)
-  if(name IN_LIST machine_names OR name IN_LIST bundled)
+  if(name IN_LIST bundled)
     continue()
   endif()
   package_of("${library}" package)

@@ -42,23 +42,6 @@ struct StatusLine {
     HudColour colour;
 };
 
-// A rectangle of pixels, inside an open glBegin(GL_QUADS).
-void emitRect(int x0, int y0, int x1, int y1, HudColour colour)
-{
-    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
-    glVertex2i(x0, y0);
-    glVertex2i(x0, y1);
-    glVertex2i(x1, y1);
-    glVertex2i(x1, y0);
-}
-
-void fillRect(int x0, int y0, int x1, int y1, HudColour colour)
-{
-    glBegin(GL_QUADS);
-    emitRect(x0, y0, x1, y1, colour);
-    glEnd();
-}
-
 // Window pixels with y down, plain untextured blending over the frame.
 void beginDisplayState(int width, int height, GLfloat savedColour[4])
 {
@@ -183,7 +166,7 @@ void emitBands(const ShowTimeline& timeline, const TimelineStrip& strip)
     for (size_t i = 0; i < bands.size(); ++i) {
         const double start = timeline.secondsOfStep(bands[i].firstStep);
         const double end = bandEndSeconds(timeline, bands[i], strip.spanSeconds);
-        emitRect(strip.xOfSeconds(start), strip.bandTop, strip.xOfSeconds(end), strip.bandBottom,
+        emitHudRect(strip.xOfSeconds(start), strip.bandTop, strip.xOfSeconds(end), strip.bandBottom,
                  bandColours[i % 2]);
     }
 }
@@ -193,9 +176,9 @@ void emitLoopMarks(double start, double end, const TimelineStrip& strip)
 {
     const int from = strip.xOfSeconds(start);
     const int to = strip.xOfSeconds(end);
-    emitRect(from, strip.bandTop - sceneTickAbove, to, strip.bandBottom, loopShade);
-    emitRect(from - 1, strip.top + 2, from + 1, strip.bottom - 2, loopColour);
-    emitRect(to - 1, strip.top + 2, to + 1, strip.bottom - 2, loopColour);
+    emitHudRect(from, strip.bandTop - sceneTickAbove, to, strip.bandBottom, loopShade);
+    emitHudRect(from - 1, strip.top + 2, from + 1, strip.bottom - 2, loopColour);
+    emitHudRect(to - 1, strip.top + 2, to + 1, strip.bottom - 2, loopColour);
 }
 
 // A tick at the step that handles each value; a value 0 changes the scene
@@ -205,9 +188,9 @@ void emitTicks(const ShowTimeline& timeline, const TimelineStrip& strip)
     for (const ShowTimeline::Entry& entry : timeline.entries()) {
         const int x = strip.xOfSeconds(timeline.secondsOfStep(entry.step));
         if (entry.value == 0)
-            emitRect(x - 1, strip.bandTop - sceneTickAbove, x + 2, strip.bandBottom, sceneTickColour);
+            emitHudRect(x - 1, strip.bandTop - sceneTickAbove, x + 2, strip.bandBottom, sceneTickColour);
         else
-            emitRect(x, strip.bandTop - tickAbove, x + 1, strip.bandTop + tickBelow, tickColour);
+            emitHudRect(x, strip.bandTop - tickAbove, x + 1, strip.bandTop + tickBelow, tickColour);
     }
 }
 
@@ -267,7 +250,7 @@ void AuthorDisplay::drawStatusBlock(const AuthorStatus& status, const ShowTimeli
         widest = std::max(widest, HudFont::textWidth(line.text, blockScale));
     }
     const int lineHeight = HudFont::lineHeight(blockScale);
-    fillRect(margin, margin, margin + widest + 2 * blockPadding,
+    fillHudRect(margin, margin, margin + widest + 2 * blockPadding,
              margin + int(lines.size()) * lineHeight + 2 * blockPadding, backing);
     int y = margin + blockPadding;
     for (const StatusLine& line : lines) {
@@ -282,7 +265,7 @@ void AuthorDisplay::drawStrip(const AuthorStatus& status, const ShowTimeline& ti
                               const SyncWords& words, const TimelineStrip& strip)
 {
     glBegin(GL_QUADS);
-    emitRect(0, strip.top, strip.right + margin, strip.bottom, backing);
+    emitHudRect(0, strip.top, strip.right + margin, strip.bottom, backing);
     emitBands(timeline, strip);
     if (status.looping && status.loopStart >= 0.0 && status.loopEnd >= 0.0)
         emitLoopMarks(status.loopStart, status.loopEnd, strip);
@@ -290,7 +273,7 @@ void AuthorDisplay::drawStrip(const AuthorStatus& status, const ShowTimeline& ti
     glEnd();
     drawBandNames(timeline, words, strip);
     const int now = strip.xOfSeconds(status.showSeconds);
-    fillRect(now - 1, strip.top + 1, now + 2, strip.bottom - 1, cursorColour);
+    fillHudRect(now - 1, strip.top + 1, now + 2, strip.bottom - 1, cursorColour);
 }
 
 // A name goes in its band at the larger size that fits, else the smaller,

@@ -241,17 +241,6 @@ constexpr HudColour valueColour{0.8f, 0.8f, 0.8f, 1.0f};
 constexpr HudColour chosenValueColour{1.0f, 0.85f, 0.2f, 1.0f};
 constexpr HudColour keysColour{0.6f, 0.65f, 0.75f, 1.0f};
 
-void fillBox(const SetupRowBox& box, HudColour colour)
-{
-    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
-    glBegin(GL_QUADS);
-    glVertex2i(box.left, box.top);
-    glVertex2i(box.left, box.bottom);
-    glVertex2i(box.right, box.bottom);
-    glVertex2i(box.right, box.top);
-    glEnd();
-}
-
 // The whole viewport cleared, layout pixels with y down, plain untextured
 // quads; endWindowPixels puts the caller's state back.
 void beginScreenState(GLfloat savedColour[4])
@@ -295,7 +284,7 @@ void SetupScreenDrawing::drawRow(const SetupScreen& screen, int row)
 {
     const SetupRowBox box = setupRowBox(row);
     const bool chosen = row == screen.selectedRow();
-    fillBox(box, chosen ? chosenBandColour : bandColour);
+    fillHudRect(box.left, box.top, box.right, box.bottom, chosen ? chosenBandColour : bandColour);
     const std::string value = chosen ? "< " + screen.rowValue(row) + " >" : screen.rowValue(row);
     const int valueScale = scaleToFit(value, box.right - namePadding - (box.left + valueLeft));
     font.drawText(box.left + namePadding, box.top + (rowHeight - capitalsHigh * textScale) / 2,
@@ -363,32 +352,28 @@ struct SetupReply {
     double audioDelayMs = 0.0;
 };
 
+// The fields the screen chooses, from the player's options into the reply
+// that crosses the pipe, and from the reply back into the options.
+template <typename From, typename To>
+void copyChoices(const From& from, To& to)
+{
+    to.width = from.width;
+    to.height = from.height;
+    to.desktopMode = from.desktopMode;
+    to.sizeChosen = from.sizeChosen;
+    to.fullScreen = from.fullScreen;
+    to.vsync = from.vsync;
+    to.sound = from.sound;
+    to.audioDelayMs = from.audioDelayMs;
+}
+
 SetupReply replyOf(SetupOutcome outcome, const PlayerOptions& chosen)
 {
     SetupReply reply;
     reply.outcome = outcome;
     reply.shown = true;
-    reply.width = chosen.width;
-    reply.height = chosen.height;
-    reply.desktopMode = chosen.desktopMode;
-    reply.sizeChosen = chosen.sizeChosen;
-    reply.fullScreen = chosen.fullScreen;
-    reply.vsync = chosen.vsync;
-    reply.sound = chosen.sound;
-    reply.audioDelayMs = chosen.audioDelayMs;
+    copyChoices(chosen, reply);
     return reply;
-}
-
-void takeChoices(const SetupReply& reply, PlayerOptions& options)
-{
-    options.width = reply.width;
-    options.height = reply.height;
-    options.desktopMode = reply.desktopMode;
-    options.sizeChosen = reply.sizeChosen;
-    options.fullScreen = reply.fullScreen;
-    options.vsync = reply.vsync;
-    options.sound = reply.sound;
-    options.audioDelayMs = reply.audioDelayMs;
 }
 
 // The screen, when it is wanted, from SDL's start to its end.
@@ -482,6 +467,6 @@ SetupOutcome offerSetupScreen(PlayerOptions& options, int optionCount)
     if (!answered)
         return SetupOutcome::noDisplay;  // the screen's process said why, or was killed
     if (reply.shown && reply.outcome == SetupOutcome::play)
-        takeChoices(reply, options);
+        copyChoices(reply, options);
     return reply.outcome;
 }

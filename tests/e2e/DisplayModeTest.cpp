@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,38 +169,39 @@ Screenshot waitForPicture(const std::string& display, const Screenshot& expected
     return seen ? shown : Screenshot();
 }
 
-class DisplayModeFullScreen : public ::testing::TestWithParam<const char*> {
-protected:
-    static void SetUpTestSuite()
+// The still show and the capture's frame of it at one size, made once for
+// a suite's tests.
+struct CapturedStill {
+    explicit CapturedStill(const std::string& size)
     {
-        show = new TempDir;
-        writeStillShow(*show);
-        captured = new Screenshot(capturedFrame(*show, "1920x1080"));
+        writeStillShow(show);
+        frame = capturedFrame(show, size);
     }
-    static void TearDownTestSuite()
-    {
-        delete captured;
-        delete show;
-    }
-
-    static TempDir* show;
-    static Screenshot* captured;  // the capture's frame at the screen's size
+    TempDir show;
+    Screenshot frame;
 };
 
-TempDir* DisplayModeFullScreen::show = nullptr;
-Screenshot* DisplayModeFullScreen::captured = nullptr;
+class DisplayModeFullScreen : public ::testing::TestWithParam<const char*> {
+protected:
+    static void SetUpTestSuite() { still = std::make_unique<CapturedStill>("1920x1080"); }
+    static void TearDownTestSuite() { still.reset(); }
+
+    static std::unique_ptr<CapturedStill> still;  // at the screen's size
+};
+
+std::unique_ptr<CapturedStill> DisplayModeFullScreen::still;
 
 // The mode of the screen's size, named or as the display's own: the whole
 // 4:3 picture fills the middle 1440 x 1080 with black bars of 240 pixels
 // left and right, pixel for pixel the capture's frame of that size.
 TEST_P(DisplayModeFullScreen, ShowsThePictureBoxedAsTheCaptureDoes)
 {
-    ASSERT_EQ(captured->width, screenWidth) << "the capture failed";
+    ASSERT_EQ(still->frame.width, screenWidth) << "the capture failed";
     VirtualDisplay display(screenWidth, screenHeight);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    ShownPlayer player(DEMO_FULLSCREEN_PATH, show->path(), display.name, {"--mode", GetParam()});
+    ShownPlayer player(DEMO_FULLSCREEN_PATH, still->show.path(), display.name, {"--mode", GetParam()});
     Difference difference;
-    const Screenshot shown = waitForPicture(display.name, *captured, {}, difference);
+    const Screenshot shown = waitForPicture(display.name, still->frame, {}, difference);
     ASSERT_FALSE(shown.rgb.empty()) << difference << "\n" << player.standardError();
     EXPECT_TRUE(blackColumns(shown, 0, 240));
     EXPECT_TRUE(blackColumns(shown, 1680, screenWidth));
@@ -234,24 +236,13 @@ TEST(DisplayModeRefused, SaysWhatTheDisplayOffers)
 
 class DisplayModeWindow : public ::testing::TestWithParam<std::vector<std::string>> {
 protected:
-    static void SetUpTestSuite()
-    {
-        show = new TempDir;
-        writeStillShow(*show);
-        captured = new Screenshot(capturedFrame(*show, "1280x720"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete captured;
-        delete show;
-    }
+    static void SetUpTestSuite() { still = std::make_unique<CapturedStill>("1280x720"); }
+    static void TearDownTestSuite() { still.reset(); }
 
-    static TempDir* show;
-    static Screenshot* captured;  // the capture's frame at the window's size
+    static std::unique_ptr<CapturedStill> still;  // at the window's size
 };
 
-TempDir* DisplayModeWindow::show = nullptr;
-Screenshot* DisplayModeWindow::captured = nullptr;
+std::unique_ptr<CapturedStill> DisplayModeWindow::still;
 
 // demo_windowed --size opens a window of that size with the picture boxed in
 // it as in the capture's frame of that size, the seeking player's as well;
@@ -259,10 +250,10 @@ Screenshot* DisplayModeWindow::captured = nullptr;
 // while: SDL keeps the surface's size and centres it on the black screen.
 TEST_P(DisplayModeWindow, KeepsThePictureBoxedThroughFullScreenAndBack)
 {
-    ASSERT_EQ(captured->width, 1280) << "the capture failed";
+    ASSERT_EQ(still->frame.width, 1280) << "the capture failed";
     VirtualDisplay display(screenWidth, screenHeight);
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    ShownPlayer player(DEMO_WINDOWED_PATH, show->path(), display.name, GetParam());
+    ShownPlayer player(DEMO_WINDOWED_PATH, still->show.path(), display.name, GetParam());
 
     // SDL makes the window small and then gives it the video mode's size.
     std::string window;
@@ -273,19 +264,19 @@ TEST_P(DisplayModeWindow, KeepsThePictureBoxedThroughFullScreenAndBack)
         return place.width == 1280 && place.height == 720;
     })) << place.width << "x" << place.height << "\n" << player.standardError();
     Difference difference;
-    EXPECT_FALSE(waitForPicture(display.name, *captured, place, difference).rgb.empty())
+    EXPECT_FALSE(waitForPicture(display.name, still->frame, place, difference).rgb.empty())
         << "in the window: " << difference;
 
     const WindowPlace centred{(screenWidth - 1280) / 2, (screenHeight - 720) / 2, 1280, 720};
     ASSERT_TRUE(pressKey(display.name, window, "F1"));
-    EXPECT_FALSE(waitForPicture(display.name, *captured, centred, difference).rgb.empty())
+    EXPECT_FALSE(waitForPicture(display.name, still->frame, centred, difference).rgb.empty())
         << "full screen: " << difference;
     const Screenshot full = grabScreen(display.name);
     EXPECT_TRUE(blackColumns(full, 0, centred.x + 160));
     EXPECT_TRUE(blackColumns(full, centred.x + 1280 - 160, screenWidth));
 
     ASSERT_TRUE(pressKey(display.name, window, "F1"));
-    EXPECT_FALSE(waitForPicture(display.name, *captured, place, difference).rgb.empty())
+    EXPECT_FALSE(waitForPicture(display.name, still->frame, place, difference).rgb.empty())
         << "a window again: " << difference;
 
     pressKey(display.name, window, "Escape");
